@@ -1,10 +1,10 @@
 // POSIX implementation of the atomic file write.
 #include "json/atomic_file.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/system_error.hpp"
 
@@ -30,7 +30,9 @@ class Fd {
   int fd_;
 };
 
-WriteFailure failure(WriteStep step, int err) { return {step, err, system_error_text(err)}; }
+WriteFailure failure(WriteStep step, int err) {
+  return {step, err, system_error_text(err)};
+}
 
 }  // namespace
 

@@ -16,7 +16,8 @@ struct WriteFailure {
   std::string text;  // system_error_text(error_number)
 };
 
-// The temporary file beside the target: its extension replaced by "tmp" ("show.json" -> "show.tmp").
+// The temporary file beside the target: its extension replaced by "tmp" ("show.json" ->
+// "show.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 
 // Creates the parent folder, writes the temporary file (never through a link), flushes it to the

@@ -199,7 +199,8 @@ Result<Json> parse_json(std::string_view text, ParseOptions options) {
   if (!ok) {
     if (builder.has_message()) return make_error(builder.message());
     const std::size_t at = builder.error_position() > 0 ? builder.error_position() - 1 : 0;
-    if (at >= text.size()) return make_error("EOF while parsing a value " + position_text(text, at));
+    if (at >= text.size())
+      return make_error("EOF while parsing a value " + position_text(text, at));
     return make_error("invalid JSON " + position_text(text, at));
   }
   return root;
@@ -235,22 +236,42 @@ bool json_equal(const Json& a, const Json& b) {
   }
 }
 
-std::string format_f32(float v) { return format_fraction(v, false); }
-std::string format_f64(double v) { return format_fraction(v, false); }
-std::string format_display_f64(double v) { return format_fraction(v, true); }
+std::string format_f32(float v) {
+  return format_fraction(v, false);
+}
+std::string format_f64(double v) {
+  return format_fraction(v, false);
+}
+std::string format_display_f64(double v) {
+  return format_fraction(v, true);
+}
 
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -399,7 +420,11 @@ JsonWriter& JsonWriter::document(const Json& v) {
   return *this;
 }
 
-std::string write_compact(const Json& v) { return JsonWriter(false).document(v).take(); }
-std::string write_pretty(const Json& v) { return JsonWriter(true).document(v).take(); }
+std::string write_compact(const Json& v) {
+  return JsonWriter(false).document(v).take();
+}
+std::string write_pretty(const Json& v) {
+  return JsonWriter(true).document(v).take();
+}
 
 }  // namespace tembrin

@@ -344,7 +344,7 @@ ReadError read_record_object(const Json& v, R& out) {
              if (!err && !present[index] && f.key == it.key()) {
                present[index] = true;
                err = Codec<std::remove_cvref_t<decltype(out.*(f.member))>>::read(it.value(),
-                                                                                  out.*(f.member));
+                                                                                 out.*(f.member));
              }
              ++index;
            }()),
@@ -380,10 +380,10 @@ ReadError read_record_array(const Json& v, R& out) {
            if (err || ended) return;
            if (index < v.size()) {
              err = Codec<std::remove_cvref_t<decltype(out.*(f.member))>>::read(v[index],
-                                                                                out.*(f.member));
+                                                                               out.*(f.member));
            } else if (f.required_positional) {
-             err = invalid_length(index, "struct " + std::string(RecordFields<R>::name) +
-                                             " with " + std::to_string(n) + " elements");
+             err = invalid_length(index, "struct " + std::string(RecordFields<R>::name) + " with " +
+                                             std::to_string(n) + " elements");
              ended = true;
            }
            ++index;

@@ -5,9 +5,13 @@
 
 namespace tembrin {
 
-Instant SystemClock::now() const { return std::chrono::steady_clock::now(); }
+Instant SystemClock::now() const {
+  return std::chrono::steady_clock::now();
+}
 
-void SystemClock::sleep_until(Instant deadline) { std::this_thread::sleep_until(deadline); }
+void SystemClock::sleep_until(Instant deadline) {
+  std::this_thread::sleep_until(deadline);
+}
 
 Clock& system_clock() {
   static SystemClock clock;

@@ -54,7 +54,7 @@ enum class TubeTestKind : std::uint8_t { Identify, Chase, Gradient, Color };
 
 struct TubeTest {
   TubeTestKind kind = TubeTestKind::Identify;
-  std::uint64_t tube = 0;  // identify
+  std::uint64_t tube = 0;             // identify
   std::array<std::uint8_t, 3> rgb{};  // color
 };
 
@@ -104,32 +104,37 @@ struct EnumNames<TubeTestKind> {
 template <>
 struct RecordFields<Generator> {
   static constexpr std::string_view name = "Generator";
-  static constexpr auto fields = std::tuple{
-      req("count", &Generator::count),           req("led", &Generator::led),
-      req("order", &Generator::order),           req("dir", &Generator::dir),
-      req("extraCount", &Generator::extra_count), req("extraLed", &Generator::extra_led),
-      req("extraDir", &Generator::extra_dir),    req("addressing", &Generator::addressing),
-      req("universe", &Generator::universe),     req("address", &Generator::address)};
+  static constexpr auto fields = std::tuple{req("count", &Generator::count),
+                                            req("led", &Generator::led),
+                                            req("order", &Generator::order),
+                                            req("dir", &Generator::dir),
+                                            req("extraCount", &Generator::extra_count),
+                                            req("extraLed", &Generator::extra_led),
+                                            req("extraDir", &Generator::extra_dir),
+                                            req("addressing", &Generator::addressing),
+                                            req("universe", &Generator::universe),
+                                            req("address", &Generator::address)};
 };
 
 template <>
 struct RecordFields<Tube> {
   static constexpr std::string_view name = "Tube";
-  static constexpr auto fields =
-      std::tuple{req("name", &Tube::name), req("zone", &Tube::zone),
-                 req("pos", &Tube::pos),   req("led", &Tube::led),
-                 req("dir", &Tube::dir),   req("universe", &Tube::universe),
-                 req("address", &Tube::address)};
+  static constexpr auto fields = std::tuple{
+      req("name", &Tube::name),      req("zone", &Tube::zone), req("pos", &Tube::pos),
+      req("led", &Tube::led),        req("dir", &Tube::dir),   req("universe", &Tube::universe),
+      req("address", &Tube::address)};
 };
 
 template <>
 struct RecordFields<TubesConfig> {
   static constexpr std::string_view name = "TubesConfig";
-  static constexpr auto fields = std::tuple{
-      req("nodeId", &TubesConfig::node_id),        req("brightness", &TubesConfig::brightness),
-      req("colorOrder", &TubesConfig::color_order), req("gamma", &TubesConfig::gamma),
-      req("pxPerUniverse", &TubesConfig::px_per_universe),
-      req("generator", &TubesConfig::generator),   req("tubes", &TubesConfig::tubes)};
+  static constexpr auto fields = std::tuple{req("nodeId", &TubesConfig::node_id),
+                                            req("brightness", &TubesConfig::brightness),
+                                            req("colorOrder", &TubesConfig::color_order),
+                                            req("gamma", &TubesConfig::gamma),
+                                            req("pxPerUniverse", &TubesConfig::px_per_universe),
+                                            req("generator", &TubesConfig::generator),
+                                            req("tubes", &TubesConfig::tubes)};
 };
 
 }  // namespace tembrin

@@ -1,9 +1,10 @@
 // Any bytes through the parser, the record readers and back through the writers.
-// sources: src/json/json.cpp src/json/record.cpp
+// sources: src/json/json.cpp src/json/record.cpp src/artnet/output_config.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "artnet/output_config.hpp"
 #include "fixtures/show_records.hpp"
 
 using namespace tembrin;
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_and_write<std::vector<EffectSpec>>(*doc);
     read_and_write<std::vector<ValueChange>>(*doc);
     read_and_write<Masters>(*doc);
+    if (auto cfg = read_as<ArtNetConfig>(*doc); cfg.ok()) (void)validate_artnet_config(*cfg);
   }
   return 0;
 }

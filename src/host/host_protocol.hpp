@@ -1,0 +1,52 @@
+// The host's line protocol: one request per line in, one reply or event per line out.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "lib/app_state.hpp"
+#include "lib/dispatch.hpp"
+
+namespace tembrin {
+
+struct HostOptions {
+  bool manual_clock = false;
+};
+
+std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions& out);
+
+// Writes whole lines, one at a time.
+using LineSink = std::function<void(const std::string&)>;
+
+class Host {
+ public:
+  Host(HostOptions options, LineSink sink);
+  ~Host();
+
+  void start();
+  void handle_line(const std::string& line);
+  void wait_for_pending(std::chrono::seconds limit);
+  Application& app();
+
+ private:
+  class HostApplication;
+  void write(const std::string& line);
+  void send_reply(const std::optional<std::string>& id_json, const Reply& reply);
+  bool handle_test_request(const std::string& name, const Json& args, Reply& reply);
+
+  HostOptions options_;
+  LineSink sink_;
+  std::mutex write_mutex_;
+  std::mutex pending_mutex_;
+  std::condition_variable pending_done_;
+  int pending_ = 0;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<HostApplication> app_;
+};
+
+}  // namespace tembrin

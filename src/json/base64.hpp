@@ -1,0 +1,15 @@
+// RFC 4648 base64 with padding, for raw-byte replies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tembrin {
+
+std::string base64_encode(const std::uint8_t* data, std::size_t size);
+inline std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
+  return base64_encode(bytes.data(), bytes.size());
+}
+
+}  // namespace tembrin
