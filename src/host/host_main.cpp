@@ -6,8 +6,10 @@
 #include <string>
 
 #include "host/host_protocol.hpp"
+#include "platform/process.hpp"
 
 int main(int argc, char** argv) {
+  tembrin::remember_process_arguments(argc, argv);
   tembrin::HostOptions options;
   if (auto err = tembrin::parse_host_options(argc, argv, options)) {
     std::fprintf(stderr, "%s\n", err->c_str());

@@ -29,6 +29,12 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
     const std::string arg = argv[i];
     if (arg == "--manual-clock") {
       out.manual_clock = true;
+    } else if ((arg == "--update-endpoint" || arg == "--update-pubkey" || arg == "--update-ca") &&
+               i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "--update-endpoint") out.update_endpoint = value;
+      if (arg == "--update-pubkey") out.update_pubkey = value;
+      if (arg == "--update-ca") out.update_ca = value;
     } else {
       return "unknown option " + arg;
     }
@@ -43,6 +49,10 @@ Host::Host(HostOptions options, LineSink sink) : options_(options), sink_(std::m
     clock_ = std::make_unique<SystemClock>();
   }
   app_ = std::make_unique<HostApplication>(*this, *clock_);
+  // Tests point the updater at a loopback server with its own authority and a throwaway key.
+  if (options_.update_endpoint) app_->updater.endpoint = *options_.update_endpoint;
+  if (options_.update_pubkey) app_->updater.pubkey = *options_.update_pubkey;
+  if (options_.update_ca) app_->updater.ca_file = *options_.update_ca;
 }
 
 Host::~Host() = default;

@@ -16,6 +16,9 @@ namespace tembrin {
 
 struct HostOptions {
   bool manual_clock = false;
+  std::optional<std::string> update_endpoint;
+  std::optional<std::string> update_pubkey;
+  std::optional<std::string> update_ca;
 };
 
 std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions& out);

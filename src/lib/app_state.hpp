@@ -14,6 +14,7 @@
 #include "fixtures/engine_state.hpp"
 #include "json/json.hpp"
 #include "lib/show_file_state.hpp"
+#include "lib/updater.hpp"
 #include "lib/worker.hpp"
 #include "library/library_state.hpp"
 #include "platform/clock.hpp"
@@ -87,6 +88,9 @@ class Application {
   virtual void spawn(std::function<void()> task);
   // Native file dialogs, when the shell has them.
   virtual FileDialogs* dialogs() { return nullptr; }
+
+  // The updater's endpoint and key come from the build; only the test host changes them.
+  UpdaterSettings updater = default_updater_settings();
 
  private:
   Clock& clock_;
