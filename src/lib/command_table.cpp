@@ -8,6 +8,8 @@ const std::vector<CommandEntry>& command_table() {
     std::vector<CommandEntry> t;
     append_output_config_commands(t);
     append_update_commands(t);
+    append_show_file_commands(t);
+    append_backup_commands(t);
     return t;
   }();
   return table;

@@ -2,6 +2,8 @@
 #include "lib/setup.hpp"
 
 #include "artnet/output_config.hpp"
+#include "lib/autosave.hpp"
+#include "lib/show_files.hpp"
 
 namespace tembrin {
 
@@ -14,11 +16,19 @@ void setup_application(Application& app) {
   // Output configuration.
   ArtNetConfig output_config = load_artnet_config(artnet_path);
 
+  // Working show: none until "show.json" is read here.
+  std::optional<Json> working_show;
+
+  // Base folder, then the current show file named by "files.json" and the dirty flag.
+  ShowFileState show_file = base_folder_state(artnet_path, app.env_lookup());
+  load_current_show_file(show_file, working_show ? &*working_show : nullptr);
+
   // Engine state.
   auto engine = std::make_shared<Engine>(app.clock().now());
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
+  *state->show_file.lock() = std::move(show_file);
 
   // Shared handles.
   state->output_config = std::make_shared<Locked<ArtNetConfig>>(std::move(output_config));
@@ -39,6 +49,9 @@ void setup_application(Application& app) {
   state->usb_status = std::make_shared<Locked<UsbStatus>>();
 
   app.manage(std::move(state));
+
+  // Autosave period and thread, once the state is registered.
+  start_autosave(app);
 }
 
 }  // namespace tembrin

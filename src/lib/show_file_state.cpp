@@ -1,6 +1,13 @@
 // Show-file state helpers shared by start-up, the show commands and the status report.
 #include "lib/show_file_state.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/system_error.hpp"
+
 namespace tembrin {
 namespace {
 
@@ -31,6 +38,22 @@ std::size_t utf8_sequence(const std::string& s, std::size_t i) {
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
+}
+
+std::size_t array_size(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_array() ? it->size() : 0;
+}
+
+// 0 for a folder that is ours alone, ENOENT when missing, else the error to report.
+int fallback_folder_error(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return errno;
+  // A link, or a folder someone else could fill or swap files in, is not ours.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    return EACCES;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -87,6 +110,30 @@ bool show_has_content(const Json& document) {
   return false;
 }
 
+bool is_show_document(const Json& document) {
+  if (!document.is_object()) return false;
+  auto version = document.find("version");
+  if (version == document.end() || !version->is_number_unsigned() ||
+      version->get<std::uint64_t>() != 1) {
+    return false;
+  }
+  auto fixtures = document.find("fixtures");
+  return fixtures != document.end() && fixtures->is_array();
+}
+
+ShowCounts show_counts(const Json& document) {
+  ShowCounts counts;
+  if (!document.is_object()) return counts;
+  counts.fixtures = array_size(document, "fixtures");
+  counts.scenes = array_size(document, "scenes");
+  if (auto it = document.find("executors"); it != document.end() && it->is_array()) {
+    for (const auto& executor : *it) {
+      if (executor.is_object() && array_size(executor, "cues") > 0) ++counts.executors;
+    }
+  }
+  return counts;
+}
+
 void recompute_dirty(ShowFileState& state, const Json* document) {
   if (!document) {
     state.dirty = false;
@@ -95,6 +142,25 @@ void recompute_dirty(ShowFileState& state, const Json* document) {
   } else {
     state.dirty = show_has_content(*document);
   }
+}
+
+bool base_folder_readable(const ShowFileState& state) {
+  if (!state.base_must_be_private) return true;
+  const int err = fallback_folder_error(state.base_dir);
+  return err == 0 || err == ENOENT;
+}
+
+Status prepare_base_folder(const ShowFileState& state) {
+  if (!state.base_must_be_private) return {};
+  int err = fallback_folder_error(state.base_dir);
+  if (err == ENOENT) {
+    if (::mkdir(state.base_dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return make_error(system_error_text(errno));
+    }
+    err = fallback_folder_error(state.base_dir);
+  }
+  if (err != 0) return make_error(system_error_text(err));
+  return {};
 }
 
 }  // namespace tembrin

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json/record.hpp"
+#include "json/result.hpp"
 
 namespace tembrin {
 
@@ -16,6 +17,8 @@ struct ShowFileState {
   std::optional<std::filesystem::path> current_path;
   std::optional<Json> saved_document;
   bool dirty = false;
+  // The fallback base folder lies in a temporary folder that others can write to.
+  bool base_must_be_private = false;
 };
 
 struct FileStatus {
@@ -46,8 +49,26 @@ void write_file_status(JsonWriter& w, const FileStatus& status);
 // An object with a non-empty "fixtures" or "scenes" array.
 bool show_has_content(const Json& document);
 
+// An object whose "version" is the unsigned integer 1 and whose "fixtures" is an array.
+bool is_show_document(const Json& document);
+
+struct ShowCounts {
+  std::uint64_t fixtures = 0;
+  std::uint64_t scenes = 0;
+  std::uint64_t executors = 0;  // executors holding at least one cue
+};
+ShowCounts show_counts(const Json& document);
+
 // The one dirty-flag rule, under the show-file lock: none -> clean; with a saved document,
 // dirty when different (kinds matter); without one, dirty when the show has content.
 void recompute_dirty(ShowFileState& state, const Json* document);
+
+// Reading the base folder: the fallback one is refused when another user owns it or others may
+// write to it (a missing one is fine: there is nothing to read).
+bool base_folder_readable(const ShowFileState& state);
+
+// Before writing into the base folder: the fallback one is created 0700 when missing, and refused
+// with the system's permission text when it is not ours alone.
+Status prepare_base_folder(const ShowFileState& state);
 
 }  // namespace tembrin
