@@ -10,6 +10,8 @@ const std::vector<CommandEntry>& command_table() {
     append_update_commands(t);
     append_show_file_commands(t);
     append_backup_commands(t);
+    append_template_commands(t);
+    append_plan_commands(t);
     return t;
   }();
   return table;

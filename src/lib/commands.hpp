@@ -11,5 +11,7 @@ void append_output_config_commands(std::vector<CommandEntry>& table);
 void append_update_commands(std::vector<CommandEntry>& table);
 void append_show_file_commands(std::vector<CommandEntry>& table);
 void append_backup_commands(std::vector<CommandEntry>& table);
+void append_template_commands(std::vector<CommandEntry>& table);
+void append_plan_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

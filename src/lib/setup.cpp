@@ -28,6 +28,7 @@ void setup_application(Application& app) {
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
+  if (artnet_path) state->plans_path = artnet_path->parent_path() / "plans.json";
   *state->show_file.lock() = std::move(show_file);
 
   // Shared handles.
