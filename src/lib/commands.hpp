@@ -8,5 +8,7 @@
 namespace tembrin {
 
 void append_output_config_commands(std::vector<CommandEntry>& table);
+void append_artnet_commands(std::vector<CommandEntry>& table);
+void append_status_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin
