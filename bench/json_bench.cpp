@@ -11,8 +11,9 @@ std::string patch_text(int fixtures) {
   std::string s = "[";
   for (int i = 0; i < fixtures; ++i) {
     if (i) s += ",";
-    s += R"({"id":)" + std::to_string(i + 1) +
-         R"(,"universe":1,"address":1,"channels":[{"attr":"dimmer","intensity":true},{"attr":"red"},{"attr":"green"},{"attr":"blue"},{"attr":"pan"},{"attr":"pan","fine":true}]})";
+    s +=
+        R"({"id":)" + std::to_string(i + 1) +
+        R"(,"universe":1,"address":1,"channels":[{"attr":"dimmer","intensity":true},{"attr":"red"},{"attr":"green"},{"attr":"blue"},{"attr":"pan"},{"attr":"pan","fine":true}]})";
   }
   return s + "]";
 }

@@ -1,9 +1,11 @@
 // The Art-Net socket and what discovery has heard.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <map>
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -20,14 +22,39 @@ struct DiscoveredNode {
   Instant last_seen{};
 };
 
+// A node is listed while its last reply is younger than this.
+inline constexpr std::chrono::seconds kNodeWindow{15};
+// Replies come from anyone on the network: the table keeps at most this many nodes.
+inline constexpr std::size_t kMaxDiscoveredNodes = 4096;
+
+// The discovered nodes by IP text, oldest reply first, so ageing and the size bound cost
+// nothing per reply beyond the entries they remove.
+class NodeTable {
+ public:
+  // Replaces any entry for node.ip whole. First drops the entries that left the window by
+  // node.last_seen, then, when the table is full, the oldest one.
+  void store(DiscoveredNode node);
+  // Copies of the entries younger than the window at `now` (a reply time after `now` counts as
+  // age 0), in no particular order.
+  std::vector<DiscoveredNode> fresh(Instant now) const;
+  std::size_t size() const { return by_ip_.size(); }
+
+ private:
+  std::list<DiscoveredNode> by_age_;
+  std::unordered_map<std::string, std::list<DiscoveredNode>::iterator> by_ip_;
+};
+
 struct DiscoveryState {
-  DiscoveryState(UdpSocket s, bool on_default_port)
-      : socket(std::move(s)), bound_default_port(on_default_port) {}
+  // `real_time` ages the nodes and times the poll windows; it stays the real clock under the
+  // host's hand-driven one.
+  DiscoveryState(UdpSocket s, bool on_default_port, Clock& real_time = system_clock())
+      : socket(std::move(s)), bound_default_port(on_default_port), clock(real_time) {}
 
   UdpSocket socket;
   bool bound_default_port;
-  Locked<std::map<std::string, DiscoveredNode>> nodes;
+  Locked<NodeTable> nodes;
   Locked<std::vector<std::string>> ignore;
+  Clock& clock;
 };
 
 }  // namespace tembrin

@@ -12,6 +12,8 @@ const std::vector<CommandEntry>& command_table() {
     append_backup_commands(t);
     append_template_commands(t);
     append_plan_commands(t);
+    append_artnet_commands(t);
+    append_status_commands(t);
     return t;
   }();
   return table;

@@ -13,5 +13,7 @@ void append_show_file_commands(std::vector<CommandEntry>& table);
 void append_backup_commands(std::vector<CommandEntry>& table);
 void append_template_commands(std::vector<CommandEntry>& table);
 void append_plan_commands(std::vector<CommandEntry>& table);
+void append_artnet_commands(std::vector<CommandEntry>& table);
+void append_status_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

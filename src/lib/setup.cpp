@@ -1,11 +1,42 @@
 // The start-up sequence, in its documented order.
 #include "lib/setup.hpp"
 
+#include "artnet/discovery.hpp"
 #include "artnet/output_config.hpp"
+#include "engine/output_loop.hpp"
 #include "lib/autosave.hpp"
 #include "lib/show_files.hpp"
 
 namespace tembrin {
+namespace {
+
+// A hand-driven clock cannot pace a thread (its sleeps return at once): under it the host
+// runs the ticks itself.
+bool clock_runs_by_itself(const Clock& clock) {
+  return dynamic_cast<const ManualClock*>(&clock) == nullptr;
+}
+
+// With a socket: the discovery state, "artnet-rx" on a duplicate, "artnet-tx", the first
+// discovery. A socket that cannot be duplicated, or a receiver that cannot be started, leaves
+// the core without Art-Net.
+void start_artnet(AppState& state, Application& app, UdpSocket socket, bool on_default_port) {
+  auto discovery = std::make_shared<DiscoveryState>(std::move(socket), on_default_port);
+  auto duplicate = discovery->socket.duplicate();
+  if (!duplicate) return;
+  if (!start_artnet_receiver(discovery, std::move(duplicate).value())) return;
+  state.discovery = discovery;
+
+  if (clock_runs_by_itself(app.clock())) {
+    state.output_worker = start_output_thread(
+        OutputHandles{state.output_config, discovery, state.engine, state.node_statuses},
+        app.clock());
+  }
+
+  auto config = state.output_config->lock();
+  start_artnet_discovery(discovery, collect_unicast_targets(config->nodes));
+}
+
+}  // namespace
 
 void setup_application(Application& app) {
   // Data folder.
@@ -42,9 +73,7 @@ void setup_application(Application& app) {
     on_default_port = false;
     socket = open_artnet_socket(0);
   }
-  if (socket) {
-    state->discovery = std::make_shared<DiscoveryState>(std::move(socket).value(), on_default_port);
-  }
+  if (socket) start_artnet(*state, app, std::move(socket).value(), on_default_port);
 
   // USB output status.
   state->usb_status = std::make_shared<Locked<UsbStatus>>();

@@ -1,0 +1,199 @@
+// Output loop measurements: 50 frames a second, 64 universes to four loopback nodes.
+// Reports the achieved rate, tick start deviation from the deadline and engine lock time per
+// tick, plus the cost of one tick and of one ArtDmx build. Runs inside its own network namespace.
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "artnet/packets.hpp"
+#include "engine/output_loop.hpp"
+#include "lib/app_state.hpp"
+
+namespace tembrin {
+namespace {
+
+constexpr int kNodes = 4;
+constexpr std::uint32_t kUniversesPerNode = 16;
+
+// A node on loopback that drains and counts what it receives.
+struct Receiver {
+  UdpSocket socket;
+  std::atomic<std::uint64_t> packets{0};
+  std::thread thread;
+  std::uint16_t port = 0;
+
+  Receiver() {
+    socket = std::move(UdpSocket::create()).value();
+    (void)socket.set_option(SOL_SOCKET, SO_RCVBUF, 8 << 20);
+    (void)socket.bind(Ipv4Endpoint{0x7F000001, 0});
+    (void)socket.set_receive_timeout(std::chrono::milliseconds(200));
+    port = *socket.local_port();
+    thread = std::thread([this] {
+      std::array<std::uint8_t, 1500> buffer{};
+      while (!stop.load()) {
+        if (socket.receive_from(buffer.data(), buffer.size(), nullptr) > 0) ++packets;
+      }
+    });
+  }
+  ~Receiver() {
+    stop = true;
+    thread.join();
+  }
+  std::atomic<bool> stop{false};
+};
+
+struct Rig {
+  std::vector<std::unique_ptr<Receiver>> receivers;
+  OutputHandles handles;
+
+  explicit Rig(Clock& clock) {
+    ArtNetConfig config;
+    config.fps = 50;
+    for (int i = 0; i < kNodes; ++i) {
+      receivers.push_back(std::make_unique<Receiver>());
+      NodeConfig n;
+      n.id = "node" + std::to_string(i);
+      n.name = n.id;
+      n.ip = "127.0.0.1";
+      n.port = receivers.back()->port;
+      n.universe_start = 1 + kUniversesPerNode * static_cast<std::uint32_t>(i);
+      n.universe_count = kUniversesPerNode;
+      n.artnet_start = n.universe_start - 1;
+      config.nodes.push_back(n);
+    }
+    auto socket = open_artnet_socket(0);
+    if (!socket) throw std::runtime_error(socket.error());
+    handles.output_config = std::make_shared<Locked<ArtNetConfig>>(config);
+    handles.discovery = std::make_shared<DiscoveryState>(std::move(socket).value(), false);
+    handles.engine = std::make_shared<Engine>(clock.now());
+    handles.node_statuses = std::make_shared<Locked<std::vector<NodeStatus>>>();
+    auto engine = handles.engine->lock();
+    for (std::size_t u = 0; u < kUniverseCount; ++u) {
+      for (std::size_t s = 0; s < kUniverseSize; ++s) {
+        engine->universes[u][s] = static_cast<std::uint8_t>(u * 7 + s);
+      }
+    }
+  }
+
+  std::uint64_t received() const {
+    std::uint64_t n = 0;
+    for (const auto& r : receivers) n += r->packets.load();
+    return n;
+  }
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+// The real loop, paced by the real clock, as "artnet-tx" runs it.
+void BM_OutputLoopAt50Fps(benchmark::State& state) {
+  Clock& clock = system_clock();
+  Rig rig(clock);
+  const double seconds = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    OutputLoopState loop(clock.now());
+    std::vector<double> deviation_ms;
+    std::vector<double> lock_us;
+    const Instant start = clock.now();
+    const std::uint64_t received_before = rig.received();
+    std::uint64_t ticks = 0;
+    Instant last_start = start;
+    while (clock.now() - start < std::chrono::duration<double>(seconds)) {
+      last_start = clock.now();
+      const TickReport r = run_output_tick(rig.handles, loop, clock);
+      lock_us.push_back(std::chrono::duration<double, std::micro>(r.engine_lock_held).count());
+      ++ticks;
+      const Instant deadline = pace_output(loop, clock, frame_period(loop.fps));
+      const Instant woke = clock.now();
+      deviation_ms.push_back(std::chrono::duration<double, std::milli>(woke - deadline).count());
+    }
+    const double elapsed = seconds_between(start, last_start);
+    state.SetIterationTime(elapsed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the receivers drain
+    state.counters["fps"] = static_cast<double>(ticks - 1) / elapsed;
+    state.counters["dev_p50_ms"] = percentile(deviation_ms, 0.5);
+    state.counters["dev_p99_ms"] = percentile(deviation_ms, 0.99);
+    state.counters["dev_max_ms"] = percentile(deviation_ms, 1.0);
+    state.counters["lock_p50_us"] = percentile(lock_us, 0.5);
+    state.counters["lock_p99_us"] = percentile(lock_us, 0.99);
+    state.counters["lost_packets"] = static_cast<double>(ticks * kNodes * kUniversesPerNode) -
+                                     static_cast<double>(rig.received() - received_before);
+    const auto statuses = *rig.handles.node_statuses->lock();
+    state.counters["node_fps"] = statuses.empty() ? 0 : statuses[0].fps;
+  }
+}
+BENCHMARK(BM_OutputLoopAt50Fps)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// One tick without pacing: 64 ArtDmx sends and the statuses.
+void BM_OutputTick(benchmark::State& state) {
+  Clock& clock = system_clock();
+  Rig rig(clock);
+  OutputLoopState loop(clock.now());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(run_output_tick(rig.handles, loop, clock));
+  }
+  state.counters["packets_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kNodes * kUniversesPerNode,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OutputTick)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildArtDmx(benchmark::State& state) {
+  std::array<std::uint8_t, kDmxSlots> slots{};
+  ArtDmxPacket packet{};
+  std::uint8_t seq = 1;
+  for (auto _ : state) {
+    build_art_dmx(packet, seq, 300, slots);
+    seq = next_sequence(seq);
+    benchmark::DoNotOptimize(packet.data());
+  }
+}
+BENCHMARK(BM_BuildArtDmx);
+
+// Sockets stay inside a namespace of our own: re-run under `unshare -n` unless already there.
+bool enter_own_namespace(int argc, char** argv) {
+  if (std::getenv("TEMBRIN_BENCH_NETNS")) return true;
+  setenv("TEMBRIN_BENCH_NETNS", "1", 1);
+  std::vector<char*> args = {const_cast<char*>("unshare"),
+                             const_cast<char*>("-n"),
+                             const_cast<char*>("sh"),
+                             const_cast<char*>("-c"),
+                             const_cast<char*>("ip link set lo up && exec \"$@\""),
+                             const_cast<char*>("bench"),
+                             const_cast<char*>("/proc/self/exe")};
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    args.back() = self;
+  }
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  ::execvp("unshare", args.data());
+  std::fprintf(stderr, "cannot enter a network namespace (unshare -n): not running\n");
+  return false;
+}
+
+}  // namespace
+}  // namespace tembrin
+
+int main(int argc, char** argv) {
+  if (!tembrin::enter_own_namespace(argc, argv)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Art-Net discovery: polls, replies into the node table, snapshots, "artnet-rx", "artnet-poll".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "artnet/discovery_state.hpp"
+#include "artnet/output_config.hpp"
+#include "json/record.hpp"
+#include "platform/network_interfaces.hpp"
+#include "platform/udp_socket.hpp"
+
+namespace tembrin {
+
+inline constexpr std::uint16_t kArtNetPollPort = 6454;
+inline constexpr std::size_t kReceiveBufferSize = 1500;
+inline constexpr std::chrono::seconds kPollWindow{3};
+inline constexpr std::chrono::milliseconds kReceivePause{50};
+
+// Unicast nodes (enabled or not) in list order whose trimmed ip is a dotted quad, with their port.
+std::vector<Ipv4Endpoint> collect_unicast_targets(const std::vector<NodeConfig>& nodes);
+
+// Every interface broadcast, the three fixed broadcasts and the unicast targets other than
+// 0.0.0.0 on port 6454 or their own port, ascending by address then port, without repeats.
+std::vector<Ipv4Endpoint> poll_destinations(const std::vector<NetworkInterface>& interfaces,
+                                            const std::vector<Ipv4Endpoint>& unicast);
+
+// One datagram into the table: not an ArtPollReply, or carrying one of our own addresses,
+// and it is dropped. `now` is the reply time.
+void parse_art_poll_reply(DiscoveryState& state, const std::uint8_t* data, std::size_t size,
+                          Instant now);
+inline void parse_art_poll_reply(DiscoveryState& state, const std::uint8_t* data,
+                                 std::size_t size) {
+  parse_art_poll_reply(state, data, size, state.clock.now());
+}
+
+// The nodes heard in the last 15 s, sorted by ip text byte for byte (stable).
+std::vector<DiscoveredNode> snapshot_nodes(DiscoveryState& state);
+
+// One round of ArtPoll and one "artnet-poll" listener; reports nothing. The caller holds the
+// output-configuration lock (the ignore list is replaced inside, so that order is fixed).
+void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
+                            const std::vector<Ipv4Endpoint>& unicast,
+                            const InterfaceLister& interfaces = list_network_interfaces);
+
+// Body of "artnet-rx": blocking receives on its own duplicate of the shared socket.
+void run_artnet_receiver(std::weak_ptr<DiscoveryState> state, UdpSocket socket);
+// Starts "artnet-rx" detached; false when the thread cannot be started.
+bool start_artnet_receiver(const std::shared_ptr<DiscoveryState>& state, UdpSocket socket);
+
+// Body of "artnet-poll": 3 s of non-blocking rounds over the per-interface sockets.
+void run_poll_window(std::vector<UdpSocket> sockets, std::weak_ptr<DiscoveryState> state);
+
+// The reply of "artnet_discover" and "artnet_nodes": ip, shortName, longName, outputs.
+template <>
+struct RecordFields<DiscoveredNode> {
+  static constexpr std::string_view name = "DiscoveredNode";
+  static constexpr auto fields = std::tuple{
+      req("ip", &DiscoveredNode::ip), req("shortName", &DiscoveredNode::short_name),
+      req("longName", &DiscoveredNode::long_name), req("outputs", &DiscoveredNode::outputs)};
+};
+
+std::string respond_discovered_nodes(const std::vector<DiscoveredNode>& nodes);
+
+}  // namespace tembrin
