@@ -8,14 +8,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
+#include "platform/serial_enumeration.hpp"
 
 namespace tembrin {
 
 struct HostOptions {
   bool manual_clock = false;
+  // --extra-serial-port: listed as USB ports while their paths exist.
+  std::vector<SerialPortEntry> extra_serial_ports;
 };
 
 std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions& out);

@@ -2,6 +2,7 @@
 #include "lib/setup.hpp"
 
 #include "artnet/output_config.hpp"
+#include "usbdmx/usb_output.hpp"
 
 namespace tembrin {
 
@@ -35,8 +36,15 @@ void setup_application(Application& app) {
     state->discovery = std::make_shared<DiscoveryState>(std::move(socket).value(), on_default_port);
   }
 
-  // USB output status.
+  // USB output: its status, and "usb-dmx" on real time whatever the application's clock.
   state->usb_status = std::make_shared<Locked<UsbStatus>>();
+  auto usb_stop = make_stop_flag();
+  UsbDmxContext usb{.stop = usb_stop,
+                    .output_config = state->output_config,
+                    .status = state->usb_status,
+                    .engine = engine};
+  state->usb_worker =
+      WorkerHandle(usb_stop, start_named_thread("usb-dmx", [usb] { run_usb_dmx(usb); }));
 
   app.manage(std::move(state));
 }
