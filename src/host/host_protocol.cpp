@@ -1,6 +1,7 @@
 // Request parsing, reply lines and the test-only requests of the host.
 #include "host/host_protocol.hpp"
 
+#include <charconv>
 #include <cstring>
 
 #include "json/base64.hpp"
@@ -24,6 +25,46 @@ class Host::HostApplication final : public Application {
   Host& host_;
 };
 
+namespace {
+
+std::optional<std::uint16_t> parse_usb_id(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  std::uint16_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+// PATH,VID,PID,MANUFACTURER,PRODUCT,SERIAL with VID and PID in hex; an empty text is absent.
+std::optional<SerialPortEntry> parse_extra_serial_port(const std::string& value) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = value.find(',', start)) != std::string::npos;
+       start = comma + 1) {
+    fields.push_back(value.substr(start, comma - start));
+  }
+  fields.push_back(value.substr(start));
+  if (fields.size() != 6 || fields[0].empty()) return std::nullopt;
+  const auto vendor = parse_usb_id(fields[1]);
+  const auto product = parse_usb_id(fields[2]);
+  if (!vendor || !product) return std::nullopt;
+  auto text = [](const std::string& s) {
+    return s.empty() ? std::nullopt : std::optional<std::string>(s);
+  };
+  SerialPortEntry port;
+  port.name = fields[0];
+  port.type = SerialPortType::Usb;
+  port.vendor_id = *vendor;
+  port.product_id = *product;
+  port.manufacturer = text(fields[3]);
+  port.product = text(fields[4]);
+  port.serial_number = text(fields[5]);
+  return port;
+}
+
+}  // namespace
+
 std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -35,6 +76,13 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
       if (arg == "--update-endpoint") out.update_endpoint = value;
       if (arg == "--update-pubkey") out.update_pubkey = value;
       if (arg == "--update-ca") out.update_ca = value;
+    } else if (arg == "--extra-serial-port") {
+      if (i + 1 >= argc) {
+        return "--extra-serial-port needs PATH,VID,PID,MANUFACTURER,PRODUCT,SERIAL";
+      }
+      auto port = parse_extra_serial_port(argv[++i]);
+      if (!port) return std::string("invalid --extra-serial-port ") + argv[i];
+      out.extra_serial_ports.push_back(std::move(*port));
     } else {
       return "unknown option " + arg;
     }
@@ -62,6 +110,7 @@ Application& Host::app() {
 }
 
 void Host::start() {
+  for (const auto& port : options_.extra_serial_ports) add_extra_serial_port(port);
   setup_application(*app_);
 }
 

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
+#include "platform/serial_enumeration.hpp"
 
 namespace tembrin {
 
@@ -19,6 +21,8 @@ struct HostOptions {
   std::optional<std::string> update_endpoint;
   std::optional<std::string> update_pubkey;
   std::optional<std::string> update_ca;
+  // --extra-serial-port: listed as USB ports while their paths exist.
+  std::vector<SerialPortEntry> extra_serial_ports;
 };
 
 std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions& out);

@@ -14,6 +14,7 @@ const std::vector<CommandEntry>& command_table() {
     append_plan_commands(t);
     append_artnet_commands(t);
     append_status_commands(t);
+    append_usb_commands(t);
     return t;
   }();
   return table;

@@ -15,5 +15,6 @@ void append_template_commands(std::vector<CommandEntry>& table);
 void append_plan_commands(std::vector<CommandEntry>& table);
 void append_artnet_commands(std::vector<CommandEntry>& table);
 void append_status_commands(std::vector<CommandEntry>& table);
+void append_usb_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

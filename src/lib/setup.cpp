@@ -6,6 +6,7 @@
 #include "engine/output_loop.hpp"
 #include "lib/autosave.hpp"
 #include "lib/show_files.hpp"
+#include "usbdmx/usb_output.hpp"
 
 namespace tembrin {
 namespace {
@@ -75,8 +76,15 @@ void setup_application(Application& app) {
   }
   if (socket) start_artnet(*state, app, std::move(socket).value(), on_default_port);
 
-  // USB output status.
+  // USB output: its status, and "usb-dmx" on real time whatever the application's clock.
   state->usb_status = std::make_shared<Locked<UsbStatus>>();
+  auto usb_stop = make_stop_flag();
+  UsbDmxContext usb{.stop = usb_stop,
+                    .output_config = state->output_config,
+                    .status = state->usb_status,
+                    .engine = engine};
+  state->usb_worker =
+      WorkerHandle(usb_stop, start_named_thread("usb-dmx", [usb] { run_usb_dmx(usb); }));
 
   app.manage(std::move(state));
 
