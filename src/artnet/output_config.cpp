@@ -1,6 +1,8 @@
 // Reading, validating and the built-in default of the output configuration.
 #include "artnet/output_config.hpp"
 
+#include "platform/unicode_text.hpp"
+
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
@@ -8,21 +10,7 @@
 namespace tembrin {
 namespace {
 
-// UTF-8 encodings of the characters with the Unicode White_Space property.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
-bool blank(std::string_view s) {
-  while (!s.empty()) {
-    const auto* w = std::find_if(std::begin(kWhiteSpace), std::end(kWhiteSpace),
-                                 [&](std::string_view space) { return s.starts_with(space); });
-    if (w == std::end(kWhiteSpace)) return false;
-    s.remove_prefix(w->size());
-  }
-  return true;
-}
+bool blank(std::string_view s) { return trim_white_space(s).empty(); }
 
 std::string in_guillemets(std::string_view name) {
   return "« " + std::string(name) + " »";

@@ -1,6 +1,8 @@
 // The data-folder JSON files on the atomic writer, and the file-name rules.
 #include "lib/data_files.hpp"
 
+#include "platform/unicode_text.hpp"
+
 #include <sys/stat.h>
 
 #include <vector>
@@ -67,13 +69,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
 }
 
 bool becomes_space(char32_t c) {

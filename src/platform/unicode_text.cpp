@@ -96,6 +96,12 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   for (std::size_t n; (n = white_prefix(text)) != 0;) text.remove_prefix(n);
   for (std::size_t n; (n = white_suffix(text)) != 0;) text.remove_suffix(n);

@@ -1,6 +1,8 @@
 // Listing rules and labels of the USB serial ports.
 #include "usbdmx/port_listing.hpp"
 
+#include "platform/unicode_text.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -9,28 +11,7 @@
 namespace tembrin {
 namespace {
 
-// UTF-8 encodings of the characters with the Unicode White_Space property.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
-std::string_view trim(std::string_view s) {
-  for (bool changed = true; changed && !s.empty();) {
-    changed = false;
-    for (std::string_view space : kWhiteSpace) {
-      if (s.starts_with(space)) {
-        s.remove_prefix(space.size());
-        changed = true;
-      }
-      if (s.ends_with(space)) {
-        s.remove_suffix(space.size());
-        changed = true;
-      }
-    }
-  }
-  return s;
-}
+std::string_view trim(std::string_view s) { return trim_white_space(s); }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
