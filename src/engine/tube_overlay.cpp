@@ -59,9 +59,9 @@ void overlay_tube_pixels(std::span<const std::uint8_t> pixels,
   }
 }
 
-void overlay_tube_pixels(const EngineState& state, std::uint32_t artnet_start,
+void overlay_tube_pixels(const EngineState& state, Instant now, std::uint32_t artnet_start,
                          std::span<Universe> buffers) {
-  const auto pixels = render_tube_pixels(state);
+  const auto pixels = render_tube_pixels(state, now);
   overlay_tube_pixels(pixels, state.tube_addresses, state.tube_config.color_order,
                       state.tube_config.gamma, artnet_start, buffers);
 }

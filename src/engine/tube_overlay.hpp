@@ -18,7 +18,7 @@ void overlay_tube_pixels(std::span<const std::uint8_t> pixels,
                          float gamma, std::uint32_t artnet_start, std::span<Universe> buffers);
 
 // The same over the engine's tube runtime and `render_tube_pixels`; engine lock held.
-void overlay_tube_pixels(const EngineState& state, std::uint32_t artnet_start,
+void overlay_tube_pixels(const EngineState& state, Instant now, std::uint32_t artnet_start,
                          std::span<Universe> buffers);
 
 }  // namespace tembrin

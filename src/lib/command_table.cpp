@@ -15,6 +15,7 @@ const std::vector<CommandEntry>& command_table() {
     append_artnet_commands(t);
     append_status_commands(t);
     append_usb_commands(t);
+    append_tube_commands(t);
     return t;
   }();
   return table;

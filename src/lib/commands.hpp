@@ -16,5 +16,6 @@ void append_plan_commands(std::vector<CommandEntry>& table);
 void append_artnet_commands(std::vector<CommandEntry>& table);
 void append_status_commands(std::vector<CommandEntry>& table);
 void append_usb_commands(std::vector<CommandEntry>& table);
+void append_tube_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

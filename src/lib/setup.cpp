@@ -7,6 +7,7 @@
 #include "lib/autosave.hpp"
 #include "lib/show_files.hpp"
 #include "usbdmx/usb_output.hpp"
+#include "tubes/tubes.hpp"
 
 namespace tembrin {
 namespace {
@@ -48,6 +49,11 @@ void setup_application(Application& app) {
   // Output configuration.
   ArtNetConfig output_config = load_artnet_config(artnet_path);
 
+  // Tube configuration, beside "artnet.json"; nothing is written at start-up.
+  std::optional<std::filesystem::path> tubes_path;
+  if (artnet_path) tubes_path = artnet_path->parent_path() / "tubes.json";
+  TubesConfig tubes_config = load_tubes_config(tubes_path);
+
   // Working show: none until "show.json" is read here.
   std::optional<Json> working_show;
 
@@ -57,11 +63,15 @@ void setup_application(Application& app) {
 
   // Engine state.
   auto engine = std::make_shared<Engine>(app.clock().now());
+  // Installed before any thread can reach the engine.
+  apply_tubes_config(*engine->lock(), clone_tubes_config(tubes_config));
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
   if (artnet_path) state->plans_path = artnet_path->parent_path() / "plans.json";
   *state->show_file.lock() = std::move(show_file);
+  *state->tubes_config.lock() = std::move(tubes_config);
+  state->tubes_path = tubes_path;
 
   // Shared handles.
   state->output_config = std::make_shared<Locked<ArtNetConfig>>(std::move(output_config));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,9 +65,19 @@ struct LedAddress {
   std::uint32_t offset = 0;
 };
 
+// One LED's place in the normalised picture: x 0 (left) to 1 (right), y 0 (bottom) to 1 (top).
 struct LedPoint {
   float x = 0;
   float y = 0;
+  std::size_t column = 0;  // the tube's pos - 1
+  std::size_t index = 0;   // the LED's index in its tube
+};
+
+// Tagged by "type"; the object and the positional form, with the reader's own texts.
+template <>
+struct Codec<TubeTest> {
+  static ReadError read(const Json& v, TubeTest& out);
+  static void write(JsonWriter& w, const TubeTest& v);
 };
 
 template <>
