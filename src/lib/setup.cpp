@@ -2,6 +2,7 @@
 #include "lib/setup.hpp"
 
 #include "artnet/output_config.hpp"
+#include "library/library_folder.hpp"
 
 namespace tembrin {
 
@@ -14,11 +15,16 @@ void setup_application(Application& app) {
   // Output configuration.
   ArtNetConfig output_config = load_artnet_config(artnet_path);
 
+  // Base folder, then the library folder: fixed for the life of the process, nothing read yet.
+  const std::filesystem::path base_folder = base_folder_for(data_folder, app.env_lookup());
+  std::filesystem::path library_folder = library_folder_for(base_folder, app.env_lookup());
+
   // Engine state.
   auto engine = std::make_shared<Engine>(app.clock().now());
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
+  state->library.lock()->folder = std::move(library_folder);
 
   // Shared handles.
   state->output_config = std::make_shared<Locked<ArtNetConfig>>(std::move(output_config));
