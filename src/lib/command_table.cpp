@@ -16,6 +16,7 @@ const std::vector<CommandEntry>& command_table() {
     append_status_commands(t);
     append_usb_commands(t);
     append_tube_commands(t);
+    append_library_commands(t);
     return t;
   }();
   return table;

@@ -17,5 +17,6 @@ void append_artnet_commands(std::vector<CommandEntry>& table);
 void append_status_commands(std::vector<CommandEntry>& table);
 void append_usb_commands(std::vector<CommandEntry>& table);
 void append_tube_commands(std::vector<CommandEntry>& table);
+void append_library_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

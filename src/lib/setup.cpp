@@ -8,6 +8,7 @@
 #include "lib/show_files.hpp"
 #include "usbdmx/usb_output.hpp"
 #include "tubes/tubes.hpp"
+#include "library/library_folder.hpp"
 
 namespace tembrin {
 namespace {
@@ -57,8 +58,10 @@ void setup_application(Application& app) {
   // Working show: none until "show.json" is read here.
   std::optional<Json> working_show;
 
-  // Base folder, then the current show file named by "files.json" and the dirty flag.
+  // Base folder, then the library folder (fixed for the life of the process, nothing read
+  // yet), then the current show file named by "files.json" and the dirty flag.
   ShowFileState show_file = base_folder_state(artnet_path, app.env_lookup());
+  std::filesystem::path library_folder = library_folder_for(show_file.base_dir, app.env_lookup());
   load_current_show_file(show_file, working_show ? &*working_show : nullptr);
 
   // Engine state.
@@ -72,6 +75,7 @@ void setup_application(Application& app) {
   *state->show_file.lock() = std::move(show_file);
   *state->tubes_config.lock() = std::move(tubes_config);
   state->tubes_path = tubes_path;
+  state->library.lock()->folder = std::move(library_folder);
 
   // Shared handles.
   state->output_config = std::make_shared<Locked<ArtNetConfig>>(std::move(output_config));
