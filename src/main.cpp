@@ -1,7 +1,17 @@
-// Process entry of the console.
-#include <cstdio>
+// Process entry of the console: run-time preparation, then the shell's whole life.
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <csignal>
+
+#include "platform/shell/launch.hpp"
 
 int main() {
-  std::printf("Tembrin DMX %s\n", TEMBRIN_VERSION);
-  return 0;
+  // Interface texts follow the user's language; numbers keep the C form the core writes.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  gtk_disable_setlocale();
+  // A peer closing a socket must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  tembrin::launch_application();
 }

@@ -14,6 +14,7 @@
 
 #include "json/atomic_file.hpp"
 #include "json/json.hpp"
+#include "lib/app_config.hpp"
 #include "lib/minisign.hpp"
 #include "platform/system_error.hpp"
 
@@ -218,9 +219,10 @@ Result<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& archiv
 
 UpdaterSettings default_updater_settings() {
   UpdaterSettings s;
-  s.endpoint = TEMBRIN_UPDATE_ENDPOINT;
-  s.pubkey = TEMBRIN_UPDATE_PUBKEY;
-  s.current_version = TEMBRIN_VERSION;
+  const auto& updater = app_config().updater;
+  if (!updater.endpoints.empty()) s.endpoint = std::string(updater.endpoints.front());
+  s.pubkey = std::string(updater.pubkey);
+  s.current_version = std::string(app_config().version);
   return s;
 }
 
