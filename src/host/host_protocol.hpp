@@ -38,6 +38,8 @@ class Host {
   void write(const std::string& line);
   void send_reply(const std::optional<std::string>& id_json, const Reply& reply);
   bool handle_test_request(const std::string& name, const Json& args, Reply& reply);
+  Reply advance(const Json& args);
+  Reply read_universe(const Json& args);
 
   HostOptions options_;
   LineSink sink_;
@@ -46,6 +48,7 @@ class Host {
   std::condition_variable pending_done_;
   int pending_ = 0;
   std::unique_ptr<Clock> clock_;
+  ManualClock* manual_clock_ = nullptr;  // the same clock, with --manual-clock
   std::unique_ptr<HostApplication> app_;
 };
 

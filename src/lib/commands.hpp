@@ -8,5 +8,6 @@
 namespace tembrin {
 
 void append_output_config_commands(std::vector<CommandEntry>& table);
+void append_playback_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

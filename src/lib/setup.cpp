@@ -2,6 +2,7 @@
 #include "lib/setup.hpp"
 
 #include "artnet/output_config.hpp"
+#include "lib/working_show.hpp"
 
 namespace tembrin {
 
@@ -14,11 +15,23 @@ void setup_application(Application& app) {
   // Output configuration.
   ArtNetConfig output_config = load_artnet_config(artnet_path);
 
+  // Working show.
+  std::optional<std::filesystem::path> show_path;
+  std::optional<std::filesystem::path> plans_path;
+  if (artnet_path) {
+    show_path = artnet_path->parent_path() / "show.json";
+    plans_path = artnet_path->parent_path() / "plans.json";
+  }
+  std::optional<Json> show_snapshot = load_working_show(show_path);
+
   // Engine state.
   auto engine = std::make_shared<Engine>(app.clock().now());
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
+  state->show_path = show_path;
+  state->plans_path = plans_path;
+  *state->show_snapshot.lock() = std::move(show_snapshot);
 
   // Shared handles.
   state->output_config = std::make_shared<Locked<ArtNetConfig>>(std::move(output_config));
