@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#include <cmath>
+
+#include "fixtures/frame.hpp"
+#include "engine/output_loop.hpp"
 #include "json/base64.hpp"
 #include "lib/setup.hpp"
 
@@ -92,7 +96,9 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
 
 Host::Host(HostOptions options, LineSink sink) : options_(options), sink_(std::move(sink)) {
   if (options_.manual_clock) {
-    clock_ = std::make_unique<ManualClock>(std::chrono::steady_clock::now());
+    auto manual = std::make_unique<ManualClock>(std::chrono::steady_clock::now());
+    manual_clock_ = manual.get();
+    clock_ = std::move(manual);
   } else {
     clock_ = std::make_unique<SystemClock>();
   }
@@ -110,6 +116,7 @@ Application& Host::app() {
 }
 
 void Host::start() {
+  started_at_ = clock_->now();
   for (const auto& port : options_.extra_serial_ports) add_extra_serial_port(port);
   setup_application(*app_);
 }
@@ -138,8 +145,61 @@ void Host::send_reply(const std::optional<std::string>& id_json, const Reply& re
   write(line);
 }
 
-bool Host::handle_test_request(const std::string&, const Json&, Reply&) {
+bool Host::handle_test_request(const std::string& name, const Json& args, Reply& reply) {
+  if (name == "_advance") {
+    reply = advance(args);
+    return true;
+  }
+  if (name == "_universe") {
+    reply = read_universe(args);
+    return true;
+  }
   return false;
+}
+
+// Runs round(seconds / step) ticks on the fake clock, each one step later than the last.
+Reply Host::advance(const Json& args) {
+  if (!manual_clock_) return Reply::error("_advance demande l'option --manual-clock");
+  const CommandRequest request{"_advance", args, false};
+  const Args reader(request);
+  TEMBRIN_ARG(seconds, reader.required<double>("seconds"));
+  TEMBRIN_ARG(step, reader.required<double>("step"));
+  if (!(step > 0.0 && step <= 0.5)) return Reply::error("_advance : step hors de ]0, 0.5]");
+  if (!(seconds >= 0.0)) return Reply::error("_advance : seconds négatif");
+  const double count = std::round(seconds / step);
+  if (!(count <= 100000.0)) return Reply::error("_advance : plus de 100000 pas");
+  const auto step_time = std::chrono::nanoseconds(std::llround(step * 1e9));
+  AppState* state = app_->state();
+  if (!state) return Reply::error("_advance : état absent");
+  // Without an Art-Net socket the engine never ticks, here as in the program.
+  if (!state->discovery) return Reply::null();
+  if (!output_loop_) output_loop_ = std::make_unique<OutputLoopState>(started_at_);
+  const OutputHandles handles{state->output_config, state->discovery, state->engine,
+                              state->node_statuses};
+  for (long i = 0; i < static_cast<long>(count); ++i) {
+    manual_clock_->advance(step_time);
+    run_output_tick(handles, *output_loop_, *manual_clock_);
+  }
+  return Reply::null();
+}
+
+Reply Host::read_universe(const Json& args) {
+  const Json* u = args.is_object() && args.contains("u") ? &args["u"] : nullptr;
+  if (!u || !u->is_number_integer() || u->get<std::int64_t>() < 1 ||
+      u->get<std::int64_t>() > static_cast<std::int64_t>(kUniverseCount)) {
+    return Reply::error("_universe : u doit être un univers de 1 à 64");
+  }
+  AppState* state = app_->state();
+  if (!state) return Reply::error("_universe : état absent");
+  Universe copy =
+      state->engine->lock()->universes[static_cast<std::size_t>(u->get<std::int64_t>() - 1)];
+  std::string out = "[";
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(copy[i]);
+  }
+  out += ']';
+  return Reply::json_text(std::move(out));
 }
 
 void Host::handle_line(const std::string& line) {

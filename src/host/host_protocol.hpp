@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/output_loop.hpp"
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
 #include "platform/serial_enumeration.hpp"
@@ -45,6 +46,8 @@ class Host {
   void write(const std::string& line);
   void send_reply(const std::optional<std::string>& id_json, const Reply& reply);
   bool handle_test_request(const std::string& name, const Json& args, Reply& reply);
+  Reply advance(const Json& args);
+  Reply read_universe(const Json& args);
 
   HostOptions options_;
   LineSink sink_;
@@ -53,6 +56,9 @@ class Host {
   std::condition_variable pending_done_;
   int pending_ = 0;
   std::unique_ptr<Clock> clock_;
+  ManualClock* manual_clock_ = nullptr;  // the same clock, with --manual-clock
+  Instant started_at_{};
+  std::unique_ptr<OutputLoopState> output_loop_;  // the ticks that _advance runs
   std::unique_ptr<HostApplication> app_;
 };
 

@@ -17,6 +17,7 @@ const std::vector<CommandEntry>& command_table() {
     append_usb_commands(t);
     append_tube_commands(t);
     append_library_commands(t);
+    append_playback_commands(t);
     return t;
   }();
   return table;

@@ -18,5 +18,6 @@ void append_status_commands(std::vector<CommandEntry>& table);
 void append_usb_commands(std::vector<CommandEntry>& table);
 void append_tube_commands(std::vector<CommandEntry>& table);
 void append_library_commands(std::vector<CommandEntry>& table);
+void append_playback_commands(std::vector<CommandEntry>& table);
 
 }  // namespace tembrin

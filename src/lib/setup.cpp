@@ -9,6 +9,7 @@
 #include "usbdmx/usb_output.hpp"
 #include "tubes/tubes.hpp"
 #include "library/library_folder.hpp"
+#include "lib/working_show.hpp"
 
 namespace tembrin {
 namespace {
@@ -55,14 +56,20 @@ void setup_application(Application& app) {
   if (artnet_path) tubes_path = artnet_path->parent_path() / "tubes.json";
   TubesConfig tubes_config = load_tubes_config(tubes_path);
 
-  // Working show: none until "show.json" is read here.
-  std::optional<Json> working_show;
+  // Working show, with its safety copy "show.prev.json" when it has content.
+  std::optional<std::filesystem::path> show_path;
+  std::optional<std::filesystem::path> plans_path;
+  if (artnet_path) {
+    show_path = artnet_path->parent_path() / "show.json";
+    plans_path = artnet_path->parent_path() / "plans.json";
+  }
+  std::optional<Json> show_snapshot = load_working_show(show_path);
 
   // Base folder, then the library folder (fixed for the life of the process, nothing read
   // yet), then the current show file named by "files.json" and the dirty flag.
   ShowFileState show_file = base_folder_state(artnet_path, app.env_lookup());
   std::filesystem::path library_folder = library_folder_for(show_file.base_dir, app.env_lookup());
-  load_current_show_file(show_file, working_show ? &*working_show : nullptr);
+  load_current_show_file(show_file, show_snapshot ? &*show_snapshot : nullptr);
 
   // Engine state.
   auto engine = std::make_shared<Engine>(app.clock().now());
@@ -71,7 +78,9 @@ void setup_application(Application& app) {
 
   auto state = std::make_unique<AppState>(engine, app.clock());
   state->artnet_path = artnet_path;
-  if (artnet_path) state->plans_path = artnet_path->parent_path() / "plans.json";
+  state->show_path = show_path;
+  state->plans_path = plans_path;
+  *state->show_snapshot.lock() = std::move(show_snapshot);
   *state->show_file.lock() = std::move(show_file);
   *state->tubes_config.lock() = std::move(tubes_config);
   state->tubes_path = tubes_path;

@@ -1,6 +1,8 @@
 // "get_status": copying under the locks, writing after them.
 #include "lib/status.hpp"
 
+#include "fixtures/value_computation.hpp"
+
 #include <algorithm>
 
 #include "lib/commands.hpp"
@@ -52,15 +54,6 @@ Reply get_status(AppState& state, const Args&) {
 
 }  // namespace
 
-float crossfade_progress(const Executor& e, double clock) {
-  if (!e.current || *e.current >= e.cues.size()) return 1;
-  const float fade = e.cues[*e.current].fade;
-  if (!(fade > 0)) return 1;
-  const double p = (clock - e.fade_start) / static_cast<double>(fade);
-  // NaN counts as the start of the fade.
-  return static_cast<float>(p >= 1 ? 1.0 : (p > 0 ? p : 0.0));
-}
-
 ExecutorStatus executor_status(const PlaybackState& playback, std::size_t position) {
   const Executor& e = playback.executors[position];
   ExecutorStatus row;
@@ -68,7 +61,7 @@ ExecutorStatus executor_status(const PlaybackState& playback, std::size_t positi
   row.current = e.current;
   if (!e.cues.empty()) row.next = std::min(e.next, e.cues.size() - 1);
   row.progress = crossfade_progress(e, playback.clock);
-  row.active = e.current.has_value() && (std::max(e.level, 0.0f) > 0.001f || e.flash);
+  row.active = executor_active(e);
   row.level = e.level;
   if (row.active && position < playback.executor_levels.size()) {
     row.out = playback.executor_levels[position];

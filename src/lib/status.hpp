@@ -37,9 +37,6 @@ struct RecordFields<ExecutorStatus> {
                  req("out", &ExecutorStatus::out)};
 };
 
-// 1 unless the current cue is inside the list and fades; then (clock - fade_start) / fade in
-// 64-bit, limited to 0..1.
-float crossfade_progress(const Executor& executor, double clock);
 
 // The row of the executor at `position` of the engine's list; engine lock held.
 ExecutorStatus executor_status(const PlaybackState& playback, std::size_t position);

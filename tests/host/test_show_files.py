@@ -74,6 +74,8 @@ class ShowFilesCase(unittest.TestCase):
         self.data_home = tempfile.mkdtemp(prefix="tembrin-data-")
         self.host = tembrin_host.Host(data_home=self.data_home)
         self.data = self.host.data_dir
+        # Start-up is over once the host answers: files placed from here on are not read by it.
+        self.host.call("show_file_status")
 
     def tearDown(self):
         self.host.close()
