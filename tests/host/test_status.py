@@ -16,7 +16,8 @@ NODE = ('{{"id":"{}","state":"unconfigured","message":"Renseigner l\'adresse IP 
         '"fps":0.0,"detected":null}}')
 FRESH = ('{"ok":{"master":1.0,"blackout":false,"artnetBound":true,"artnetOk":true,'
          '"nodes":[' + NODE.format("lumieres") + "," + NODE.format("tubes") + "],"
-         '"usb":{"state":"off","message":"Désactivé","port":null,"kind":null,"fps":0.0},'
+         '"usb":{"state":"unconfigured","message":"Aucun boîtier DMX USB branché","port":null,'
+         '"kind":null,"fps":0.0},'
          '"tests":[],"tubeTest":null,'
          '"executors":[' + ",".join(EXECUTOR.format(i) for i in range(1, 11)) + "],"
          '"frozen":false,'
@@ -27,7 +28,9 @@ def wait_for_first_tick(host):
     deadline = time.monotonic() + 5
     while time.monotonic() < deadline:
         raw = host.raw("get_status")
-        if json.loads(raw)["ok"]["nodes"]:
+        status = json.loads(raw)["ok"]
+        # The USB thread has made its first round once it no longer shows its initial "off".
+        if status["nodes"] and status["usb"]["state"] != "off":
             return raw
         time.sleep(0.05)
     raise AssertionError("no tick published node statuses")
