@@ -1,5 +1,5 @@
 // Any bytes through the parser, the record readers and back through the writers.
-// sources: src/json/json.cpp src/json/record.cpp src/artnet/output_config.cpp
+// sources: src/json/json.cpp src/json/record.cpp src/artnet/output_config.cpp src/platform/unicode_text.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
