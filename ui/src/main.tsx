@@ -1,0 +1,19 @@
+// Entry of the console's page: the style sheet with its fonts, the page-wide handlers, and the root.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "./styles/index.css";
+import { AppRoot } from "./frame/AppRoot";
+import { registerDocumentHandlers } from "./frame/pageHandlers";
+import { pageSplash } from "./frame/splash";
+
+registerDocumentHandlers();
+pageSplash.armSafety();
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+}
