@@ -22,7 +22,7 @@ class Host::HostApplication final : public Application {
     line += ",\"payload\":";
     line += payload_json;
     line += "}";
-    host_.write(line);
+    host_.emit_line(line);
   }
 
  private:
@@ -74,6 +74,16 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
     const std::string arg = argv[i];
     if (arg == "--manual-clock") {
       out.manual_clock = true;
+    } else if (arg == "--http" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      unsigned port = 0;
+      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (ec != std::errc{} || ptr != value.data() + value.size() || port > 65535) {
+        return "--http needs a port number from 0 to 65535, not " + value;
+      }
+      out.http_port = static_cast<std::uint16_t>(port);
+    } else if (arg == "--http-root" && i + 1 < argc) {
+      out.http_root = argv[++i];
     } else if ((arg == "--update-endpoint" || arg == "--update-pubkey" || arg == "--update-ca") &&
                i + 1 < argc) {
       const std::string value = argv[++i];
@@ -91,6 +101,7 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
       return "unknown option " + arg;
     }
   }
+  if (out.http_root && !out.http_port) return "--http-root needs --http PORT";
   return std::nullopt;
 }
 
@@ -126,7 +137,19 @@ void Host::write(const std::string& line) {
   sink_(line);
 }
 
-void Host::send_reply(const std::optional<std::string>& id_json, const Reply& reply) {
+void Host::emit_line(const std::string& line) {
+  write(line);
+  std::lock_guard<std::mutex> guard(tap_mutex_);
+  if (event_tap_) event_tap_(line);
+}
+
+void Host::set_event_tap(LineSink tap) {
+  std::lock_guard<std::mutex> guard(tap_mutex_);
+  event_tap_ = std::move(tap);
+}
+
+void Host::send_reply(const LineSink& to, const std::optional<std::string>& id_json,
+                      const Reply& reply) {
   std::string line = "{";
   if (id_json) line += "\"id\":" + *id_json + ",";
   switch (reply.kind()) {
@@ -142,7 +165,7 @@ void Host::send_reply(const std::optional<std::string>& id_json, const Reply& re
       break;
   }
   line += "}";
-  write(line);
+  to(line);
 }
 
 bool Host::handle_test_request(const std::string& name, const Json& args, Reply& reply) {
@@ -204,9 +227,13 @@ Reply Host::read_universe(const Json& args) {
 
 void Host::handle_line(const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  auto parsed = parse_json(line, kArgsParse);
+  handle_request(line, [this](const std::string& reply) { write(reply); });
+}
+
+void Host::handle_request(const std::string& text, LineSink reply_to) {
+  auto parsed = parse_json(text, kArgsParse);
   if (!parsed) {
-    send_reply(std::nullopt, Reply::error("Requête illisible : " + parsed.error()));
+    send_reply(reply_to, std::nullopt, Reply::error("Requête illisible : " + parsed.error()));
     return;
   }
   const Json& request = *parsed;
@@ -215,7 +242,7 @@ void Host::handle_line(const std::string& line) {
     if (auto it = request.find("id"); it != request.end()) id_json = write_compact(*it);
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    send_reply(id_json, Reply::error("Requête sans texte « cmd »"));
+    send_reply(reply_to, id_json, Reply::error("Requête sans texte « cmd »"));
     return;
   }
   const std::string name = request["cmd"].get<std::string>();
@@ -225,7 +252,7 @@ void Host::handle_line(const std::string& line) {
   if (!name.empty() && name[0] == '_') {
     Reply reply = Reply::null();
     if (!handle_test_request(name, args, reply)) reply = Reply::error(command_not_found_text(name));
-    send_reply(id_json, reply);
+    send_reply(reply_to, id_json, reply);
     return;
   }
 
@@ -234,8 +261,8 @@ void Host::handle_line(const std::string& line) {
     std::lock_guard<std::mutex> guard(pending_mutex_);
     ++pending_;
   }
-  auto finish = [this, id_json](Reply reply) {
-    send_reply(id_json, reply);
+  auto finish = [this, id_json, reply_to = std::move(reply_to)](Reply reply) {
+    send_reply(reply_to, id_json, reply);
     std::lock_guard<std::mutex> guard(pending_mutex_);
     --pending_;
     pending_done_.notify_all();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@ namespace tembrin {
 
 struct HostOptions {
   bool manual_clock = false;
+  std::optional<std::uint16_t> http_port;  // test-only HTTP mode on 127.0.0.1
+  std::optional<std::string> http_root;    // pages from this folder instead of the built-in ones
   std::optional<std::string> update_endpoint;
   std::optional<std::string> update_pubkey;
   std::optional<std::string> update_ca;
@@ -37,14 +40,21 @@ class Host {
   ~Host();
 
   void start();
+  // Serves one request line; its reply (now, or later for an asynchronous command) goes to
+  // standard output, or to `reply_to` for a request that came another way.
   void handle_line(const std::string& line);
+  void handle_request(const std::string& text, LineSink reply_to);
+  // Every event line also goes here (HTTP mode's event streams).
+  void set_event_tap(LineSink tap);
   void wait_for_pending(std::chrono::seconds limit);
   Application& app();
 
  private:
   class HostApplication;
   void write(const std::string& line);
-  void send_reply(const std::optional<std::string>& id_json, const Reply& reply);
+  void emit_line(const std::string& line);
+  static void send_reply(const LineSink& to, const std::optional<std::string>& id_json,
+                         const Reply& reply);
   bool handle_test_request(const std::string& name, const Json& args, Reply& reply);
   Reply advance(const Json& args);
   Reply read_universe(const Json& args);
@@ -52,6 +62,8 @@ class Host {
   HostOptions options_;
   LineSink sink_;
   std::mutex write_mutex_;
+  std::mutex tap_mutex_;
+  LineSink event_tap_;
   std::mutex pending_mutex_;
   std::condition_variable pending_done_;
   int pending_ = 0;

@@ -21,13 +21,14 @@ class WindowTest(unittest.TestCase):
     def tearDown(self):
         self.program.close()
 
-    def test_one_dark_window_of_the_configured_size_showing_the_splash(self):
+    def test_one_window_of_the_configured_size_with_its_icons(self):
         windows = shell_support.wait_for_windows(self.program.proc.pid, 1)
         time.sleep(1.0)
         windows = shell_support.wait_for_windows(self.program.proc.pid, 1)
         self.assertEqual(len(windows), 1, windows)
         wid = windows[0]
-        self.assertEqual(shell_support.window_name(wid), "Tembrin DMX")
+        # "Tembrin DMX", then followed by the show's name once the frame is up.
+        self.assertTrue(shell_support.window_name(wid).startswith("Tembrin DMX"))
         x, y, width, height = shell_support.window_geometry(wid)
         self.assertEqual((width, height), (1440, 900))
         hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], capture_output=True,
@@ -38,30 +39,7 @@ class WindowTest(unittest.TestCase):
         self.assertIn("Icon (32 x 32)", icons)
         self.assertIn("Icon (128 x 128)", icons)
 
-        # The splash paints within a few seconds: dark everywhere but the sun and the bar.
-        deadline = time.monotonic() + 20
-        orange = 0
-        with tempfile.TemporaryDirectory() as tmp:
-            while time.monotonic() < deadline:
-                screen = shell_support.screenshot(os.path.join(tmp, "shot.png"))
-                # The upper part is bare background (the glow rises from the bottom edge).
-                corners = [screen.pixel(x + dx, y + dy) for dx, dy in
-                           ((2, 2), (width - 3, 2), (width // 2, 40), (2, height // 3),
-                            (width - 3, height // 3))]
-                orange = sum(1 for py in range(y + height // 3, y + 2 * height // 3, 3)
-                             for px in range(x + width // 3, x + 2 * width // 3, 3)
-                             if self.is_orange(screen.pixel(px, py)))
-                if orange > 50:
-                    break
-                time.sleep(0.5)
-        for c in corners:
-            self.assertEqual(c, BG, corners)
-        self.assertGreater(orange, 50, "the splash's sun never showed")
-
-    @staticmethod
-    def is_orange(rgb):
-        r, g, b = rgb
-        return r > 200 and 60 < g < 220 and b < 120
+        # What the page paints over the dark background is the frame test's.
 
 
 class NoDisplayTest(unittest.TestCase):

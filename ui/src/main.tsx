@@ -1,12 +1,17 @@
-// Entry of the console's page: the style sheet with its fonts, and the React root in #root.
+// Entry of the console's page: the style sheet with its fonts, the page-wide handlers, and the root.
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/index.css";
+import { AppRoot } from "./frame/AppRoot";
+import { registerDocumentHandlers } from "./frame/pageHandlers";
+import { pageSplash } from "./frame/splash";
+import { coreBridge } from "./core/coreBridge";
+import { connectShowStore } from "./show/core";
+import { useUiStore } from "./stores/uiStore";
 
-// The interface mounts here; until it does, the page keeps showing its splash.
-function AppRoot() {
-  return null;
-}
+registerDocumentHandlers();
+connectShowStore({ core: coreBridge, toast: (text) => useUiStore.getState().showToast(text) });
+pageSplash.armSafety();
 
 const root = document.getElementById("root");
 if (root) {

@@ -81,14 +81,15 @@ describe("built assets", () => {
 });
 
 describe("page", () => {
-  it("shows the splash at 32 % on the second frame, on the theme's background", async () => {
+  it("serves the splash on the theme's background", async () => {
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
     const outside: string[] = [];
     page.on("request", (r) => {
       if (!r.url().startsWith(origin)) outside.push(r.url());
     });
     await page.goto(origin + "/", { waitUntil: "load" });
-    await page.waitForFunction(() => document.getElementById("splash-fill")?.style.width === "32%");
+    // The frame then steps the splash on (its own tests follow the steps): here the page as served.
+    await page.waitForFunction(() => document.getElementById("splash") !== null);
     const facts = await page.evaluate(async () => {
       await document.fonts.ready;
       const style = (sel: string) => getComputedStyle(document.querySelector(sel)!);
@@ -108,7 +109,6 @@ describe("page", () => {
         splashZ: style("#splash").zIndex,
         splashRole: document.getElementById("splash")!.getAttribute("role"),
         splashLabel: document.getElementById("splash")!.getAttribute("aria-label"),
-        step: document.getElementById("splash-step")!.textContent,
         word: style(".splash__word").fontFamily + " " + style(".splash__word").fontWeight,
         sun: style(".splash__sun").width,
         bar: style(".splash__bar").width + " " + style(".splash__bar").height,
@@ -118,9 +118,10 @@ describe("page", () => {
         sunAnimation: style(".splash__sun").animationName,
       };
     });
+    // The frame names the window after the show once it has started.
+    expect(facts.title.startsWith("Tembrin DMX")).toBe(true);
     expect(facts).toMatchObject({
       lang: "fr",
-      title: "Tembrin DMX",
       bg: "#08080c",
       gold: "#ffce61",
       scheme: "dark",
@@ -130,7 +131,6 @@ describe("page", () => {
       splashZ: "9999",
       splashRole: "status",
       splashLabel: "Chargement de Tembrin DMX",
-      step: "Démarrage…",
       word: '"Inter Tight", Inter, system-ui, sans-serif 900',
       sun: "47px",
       bar: "240px 3px",

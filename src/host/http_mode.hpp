@@ -1,0 +1,58 @@
+// The host's test-only HTTP mode: the pages on 127.0.0.1, invoke by POST, events as a stream.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/command_thread.hpp"
+#include "host/host_protocol.hpp"
+#include "host/http_server.hpp"
+#include "json/result.hpp"
+
+namespace tembrin {
+
+struct PageAsset {
+  std::string body;
+  std::string content_type;
+};
+
+using AssetLookup = std::function<std::optional<PageAsset>(std::string_view path)>;
+
+// Files under a folder (a built ui/dist), looked up by request path; nothing outside it.
+AssetLookup folder_assets(std::filesystem::path root);
+// The pages built into the program, when this build has them.
+std::optional<AssetLookup> embedded_assets();
+
+class HttpMode {
+ public:
+  static Result<std::unique_ptr<HttpMode>> start(Host& host, CommandThread& commands,
+                                                 std::uint16_t port, AssetLookup assets);
+  std::uint16_t port() const;
+  // Sends one event line to every open event stream.
+  void broadcast(const std::string& event_line);
+
+ private:
+  HttpMode(Host& host, CommandThread& commands, AssetLookup assets);
+  void handle(const HttpRequest& request, std::shared_ptr<HttpConnection> connection);
+  bool allowed_host(const HttpRequest& request) const;
+  void invoke(const HttpRequest& request, const std::shared_ptr<HttpConnection>& connection);
+  void subscribe(std::shared_ptr<HttpConnection> connection);
+
+  Host& host_;
+  CommandThread& commands_;
+  AssetLookup assets_;
+  std::string key_;
+  std::string script_;
+  std::unique_ptr<HttpServer> server_;
+  std::mutex streams_mutex_;
+  std::vector<std::shared_ptr<HttpConnection>> streams_;
+};
+
+}  // namespace tembrin

@@ -1,0 +1,47 @@
+// The root of the interface: start-up, status poll, window title and the layout of the window.
+import { useEffect } from "react";
+import { ConfirmDialog } from "../common/ConfirmDialog";
+import { Toast } from "../common/Toast";
+import { showStore } from "../show/showStore";
+import { useUiStore } from "../stores/uiStore";
+import { useStatusPoll } from "./polling";
+import { runStartup } from "./startup";
+import { TopBar } from "./TopBar";
+import { useWindowTitle } from "./windowTitle";
+import "./frame.css";
+
+// The strict mode mounts twice while developing; the core must see one start-up.
+let started = false;
+
+export function AppRoot() {
+  const mode = useUiStore((s) => s.mode);
+  const view = useUiStore((s) => s.view);
+  const name = showStore((s) => s.show.name);
+  const dirty = useUiStore((s) => s.status?.file.dirty === true);
+
+  useEffect(() => {
+    if (started) return;
+    started = true;
+    void runStartup();
+  }, []);
+  useStatusPoll();
+  useWindowTitle(name, dirty);
+
+  const prog = mode === "prog";
+  return (
+    <div className={`app app--${mode}`}>
+      <TopBar />
+      {/* The user-shortcut bar and the update bar go here. */}
+      {prog && view.pools ? <div className="pools" /> : null}
+      <div className="middle">
+        <div className={prog && !view.side ? "leftview leftview--large" : "leftview"} />
+        {prog && view.side ? <div className="side" /> : null}
+        {!prog ? <div className="live" /> : null}
+      </div>
+      {view.execs ? <div className="execs" /> : null}
+      {/* Every dialog is mounted here for the page's life and shown by its flag. */}
+      <ConfirmDialog />
+      <Toast />
+    </div>
+  );
+}

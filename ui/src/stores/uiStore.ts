@@ -1,0 +1,200 @@
+// The screen state every screen shares: mode, dialogs, playback faders, last status, toast, question.
+import { create } from "zustand";
+import type { Masters, StatusReport, TubesConfig } from "../core/types";
+import { showStore } from "../show/showStore";
+
+export type Mode = "prog" | "live";
+export type PanelTab = "programmer" | "scenes" | "matrix";
+export type LeftView = "sky" | "3d" | "leds";
+export type InfoKind = "about" | "shortcuts";
+export type ShowDialogKind = "template" | "backups" | "info";
+export type DialogName = "add" | "patch" | "tubes" | "artnet" | "record" | "scenes" | "calib" | "plan" | "auto";
+export type ViewKey = "pools" | "side" | "execs";
+
+export interface ExecutorRow {
+  id: number;
+  name: string;
+  level: number;
+  flash: boolean;
+}
+
+export interface Toast {
+  text: string;
+  id: number;
+}
+
+export interface ConfirmQuestion {
+  text: string;
+  ok: string;
+  danger?: boolean;
+  action: () => void;
+}
+
+const kDialogFlags = {
+  add: "addOpen",
+  patch: "patchOpen",
+  tubes: "tubesOpen",
+  artnet: "artnetOpen",
+  record: "recordOpen",
+  scenes: "scenesOpen",
+  calib: "calibOpen",
+  plan: "planOpen",
+  auto: "autoOpen",
+} as const satisfies Record<DialogName, string>;
+
+export type DialogFlag = (typeof kDialogFlags)[DialogName];
+export const kDialogFlagNames: readonly DialogFlag[] = Object.values(kDialogFlags);
+
+const kLeftViewKey = "tembrin-left";
+
+export function readLeftView(): LeftView {
+  try {
+    const stored = localStorage.getItem(kLeftViewKey);
+    return stored === "leds" || stored === "3d" ? stored : "sky";
+  } catch {
+    return "sky";
+  }
+}
+
+function writeLeftView(view: LeftView): void {
+  try {
+    localStorage.setItem(kLeftViewKey, view);
+  } catch {
+    // The choice then lasts for this page only.
+  }
+}
+
+export interface UiState extends Record<DialogFlag, boolean> {
+  mode: Mode;
+  panelTab: PanelTab;
+  master: number;
+  blackout: boolean;
+  bpm: number;
+  taps: number[];
+  executors: ExecutorRow[];
+  tubes: TubesConfig | null;
+  status: StatusReport | null;
+  toast: Toast | null;
+  info: InfoKind | null;
+  confirm: ConfirmQuestion | null;
+  view: Record<ViewKey, boolean>;
+  posMode: string;
+  leftView: LeftView;
+  scEdit: boolean;
+  scSel: string | null;
+  showDialog: ShowDialogKind | null;
+  masters: Masters;
+  mainExec: number;
+  execSel: number[];
+  frozen: boolean;
+
+  setMode(mode: Mode): void;
+  setPanelTab(tab: PanelTab): void;
+  setArtnetOpen(open: boolean): void;
+  setTubesOpen(open: boolean): void;
+  setPlanOpen(open: boolean): void;
+  setAutoOpen(open: boolean): void;
+  setCalibOpen(open: boolean): void;
+  setRecordOpen(open: boolean): void;
+  setScenesOpen(open: boolean): void;
+  setAddOpen(open: boolean): void;
+  setPatchOpen(open: boolean): void;
+  setTubes(config: TubesConfig): void;
+  setStatus(report: StatusReport): void;
+  showToast(text: string): void;
+  open(name: DialogName): void;
+  setScEdit(on: boolean): void;
+  setScSel(sel: string | null): void;
+  setShowDialog(dialog: ShowDialogKind | null): void;
+  setPosMode(mode: string): void;
+  setInfo(info: InfoKind | null): void;
+  setLeftView(view: LeftView): void;
+  ask(question: ConfirmQuestion): void;
+  closeConfirm(): void;
+  toggleView(key: ViewKey): void;
+}
+
+export function initialExecutors(): ExecutorRow[] {
+  return Array.from({ length: 10 }, (_, i) => ({ id: i + 1, name: "", level: 0, flash: false }));
+}
+
+function closedDialogs(): Record<DialogFlag, boolean> {
+  return Object.fromEntries(kDialogFlagNames.map((flag) => [flag, false])) as Record<DialogFlag, boolean>;
+}
+
+export function initialUiFields() {
+  return {
+    mode: "prog" as Mode,
+    panelTab: "programmer" as PanelTab,
+    master: 1,
+    blackout: false,
+    bpm: 120,
+    taps: [] as number[],
+    executors: initialExecutors(),
+    ...closedDialogs(),
+    tubes: null as TubesConfig | null,
+    status: null as StatusReport | null,
+    toast: null as Toast | null,
+    info: null as InfoKind | null,
+    confirm: null as ConfirmQuestion | null,
+    view: { pools: true, side: true, execs: true },
+    posMode: "same",
+    leftView: readLeftView(),
+    scEdit: false,
+    scSel: null as string | null,
+    showDialog: null as ShowDialogKind | null,
+    masters: { speed: 1, size: 1, phase: 0, fade: 0 },
+    mainExec: 1,
+    execSel: [1],
+    frozen: false,
+  };
+}
+
+export const useUiStore = create<UiState>()((set, get) => ({
+  ...initialUiFields(),
+
+  setMode: (mode) => set({ mode }),
+  setPanelTab: (panelTab) => set({ panelTab }),
+  setArtnetOpen: (artnetOpen) => set({ artnetOpen }),
+  setTubesOpen: (tubesOpen) => set({ tubesOpen }),
+  setPlanOpen: (planOpen) => set({ planOpen }),
+  setAutoOpen: (autoOpen) => set({ autoOpen }),
+  setCalibOpen: (calibOpen) => set({ calibOpen }),
+  setRecordOpen: (recordOpen) => set({ recordOpen }),
+  setScenesOpen: (scenesOpen) => set({ scenesOpen }),
+  setAddOpen: (addOpen) => set({ addOpen }),
+  setPatchOpen: (patchOpen) => set({ patchOpen }),
+  setTubes: (tubes) => {
+    set({ tubes });
+    showStore.getState().setTubeCount(tubes.tubes.length);
+  },
+  setStatus: (status) => set({ status }),
+  showToast: (text) => {
+    // Two toasts within one millisecond still count as two.
+    const previous = get().toast?.id ?? 0;
+    set({ toast: { text, id: Math.max(Date.now(), previous + 1) } });
+  },
+  open: (name) => set({ ...closedDialogs(), [kDialogFlags[name]]: true }),
+  setScEdit: (scEdit) => set({ scEdit, scSel: null }),
+  setScSel: (scSel) => set({ scSel }),
+  setShowDialog: (showDialog) => set({ showDialog }),
+  setPosMode: (posMode) => set({ posMode }),
+  setInfo: (info) => set({ info }),
+  setLeftView: (leftView) => {
+    set({ leftView });
+    writeLeftView(leftView);
+  },
+  ask: (confirm) => set({ confirm }),
+  closeConfirm: () => set({ confirm: null }),
+  toggleView: (key) => set((state) => ({ view: { ...state.view, [key]: !state.view[key] } })),
+}));
+
+/** True while any large dialog, a show dialog, an info dialog or a question is open. */
+export function isDialogOpen(state: UiState = useUiStore.getState()): boolean {
+  return (
+    kDialogFlagNames.some((flag) => state[flag]) ||
+    state.showDialog !== null ||
+    state.info !== null ||
+    state.confirm !== null
+  );
+}

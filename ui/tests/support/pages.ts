@@ -1,0 +1,81 @@
+// Builds the pages once per test file, serves them on loopback and opens Debian's Chromium.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium, type Browser } from "playwright-core";
+import { build } from "vite";
+
+export const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
+
+const kTypes: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".woff": "font/woff",
+  ".woff2": "font/woff2",
+};
+
+export const kChromiumArgs = [
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export function chromiumPath(): string {
+  return process.env.CHROMIUM ?? "/usr/bin/chromium";
+}
+
+export async function buildPages(): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "tembrin-frame-"));
+  await build({ root: uiRoot, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  return outDir;
+}
+
+/** The shared pieces alone, on the page tests/harness/index.html of the output folder. */
+export async function buildHarness(): Promise<string> {
+  const outDir = mkdtempSync(join(tmpdir(), "tembrin-harness-"));
+  await build({
+    root: uiRoot,
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true, rollupOptions: { input: join(uiRoot, "tests/harness/index.html") } },
+  });
+  return outDir;
+}
+
+export interface StaticSite {
+  origin: string;
+  close(): Promise<void>;
+}
+
+export async function serveFolder(folder: string): Promise<StaticSite> {
+  const server: Server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]));
+    const file = join(folder, path === "/" ? "index.html" : path);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { "content-type": kTypes[extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const address = server.address();
+  const port = typeof address === "object" && address ? address.port : 0;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    close: () => new Promise<void>((resolve) => server.close(() => resolve())),
+  };
+}
+
+export function launchChromium(executablePath = chromiumPath()): Promise<Browser> {
+  return chromium.launch({ executablePath, headless: true, args: kChromiumArgs });
+}
+
+export function removeFolder(folder: string): void {
+  if (folder) rmSync(folder, { recursive: true, force: true });
+}
