@@ -114,6 +114,7 @@ Host::Host(HostOptions options, LineSink sink) : options_(options), sink_(std::m
     clock_ = std::make_unique<SystemClock>();
   }
   app_ = std::make_unique<HostApplication>(*this, *clock_);
+  app_->host_runs_output_ticks = options_.manual_clock;
   // Tests point the updater at a loopback server with its own authority and a throwaway key.
   if (options_.update_endpoint) app_->updater.endpoint = *options_.update_endpoint;
   if (options_.update_pubkey) app_->updater.pubkey = *options_.update_pubkey;

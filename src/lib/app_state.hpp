@@ -91,6 +91,9 @@ class Application {
 
   // The updater's endpoint and key come from the build; only the test host changes them.
   UpdaterSettings updater = default_updater_settings();
+  // Set only by the test host on its hand-driven clock, whose sleeps cannot pace a thread: it
+  // runs the output ticks itself, so start-up starts no "artnet-tx".
+  bool host_runs_output_ticks = false;
 
  private:
   Clock& clock_;

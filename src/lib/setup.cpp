@@ -6,19 +6,13 @@
 #include "engine/output_loop.hpp"
 #include "lib/autosave.hpp"
 #include "lib/show_files.hpp"
-#include "usbdmx/usb_output.hpp"
-#include "tubes/tubes.hpp"
-#include "library/library_folder.hpp"
 #include "lib/working_show.hpp"
+#include "library/library_folder.hpp"
+#include "tubes/tubes.hpp"
+#include "usbdmx/usb_output.hpp"
 
 namespace tembrin {
 namespace {
-
-// A hand-driven clock cannot pace a thread (its sleeps return at once): under it the host
-// runs the ticks itself.
-bool clock_runs_by_itself(const Clock& clock) {
-  return dynamic_cast<const ManualClock*>(&clock) == nullptr;
-}
 
 // With a socket: the discovery state, "artnet-rx" on a duplicate, "artnet-tx", the first
 // discovery. A socket that cannot be duplicated, or a receiver that cannot be started, leaves
@@ -30,7 +24,7 @@ void start_artnet(AppState& state, Application& app, UdpSocket socket, bool on_d
   if (!start_artnet_receiver(discovery, std::move(duplicate).value())) return;
   state.discovery = discovery;
 
-  if (clock_runs_by_itself(app.clock())) {
+  if (!app.host_runs_output_ticks) {
     state.output_worker = start_output_thread(
         OutputHandles{state.output_config, discovery, state.engine, state.node_statuses},
         app.clock());

@@ -50,12 +50,12 @@ std::optional<Json> load_working_show(const std::optional<std::filesystem::path>
   auto parsed = parse_json(bytes, kArgsParse);
   if (!parsed) return std::nullopt;
   if (show_has_content(*parsed)) {
-    const auto prev = show_path->parent_path() / "show.prev.json";
-    if (!write_file_atomically(prev, bytes)) {
-      std::error_code ec;  // the copy keeps the file's permissions too; a failure is ignored
-      const auto perms = std::filesystem::status(*show_path, ec).permissions();
-      if (!ec) std::filesystem::permissions(prev, perms, ec);
-    }
+    // A plain copy of the file, bytes and permissions, straight onto the target: no temporary
+    // file beside it, and nothing written when the target is not a regular file. A failure is
+    // ignored.
+    std::error_code ec;
+    std::filesystem::copy_file(*show_path, show_path->parent_path() / "show.prev.json",
+                               std::filesystem::copy_options::overwrite_existing, ec);
   }
   return std::move(parsed).value();
 }
