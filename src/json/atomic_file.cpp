@@ -73,11 +73,20 @@ std::optional<WriteFailure> write_file_atomically(const std::filesystem::path& t
 }
 
 std::optional<ReadFailure> read_whole_file(const std::filesystem::path& path, std::string& out) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking open, then only regular files (and folders, whose read fails): a FIFO or a
+  // device in a file's place must not hang or flood the reader.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     const int err = errno;
     return ReadFailure{err, system_error_text(err)};
   }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    const int err = errno;
+    return ReadFailure{err, system_error_text(err)};
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return ReadFailure{EINVAL, system_error_text(EINVAL)};
   std::string data;
   char buf[65536];
   for (;;) {

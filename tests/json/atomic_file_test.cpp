@@ -65,6 +65,10 @@ TEST_F(AtomicFileTest, ReportsStepAndSystemText) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->text, "No such file or directory (os error 2)");
   std::string out;
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  auto fifo = read_whole_file(dir_ / "fifo", out);
+  ASSERT_TRUE(fifo);
+  EXPECT_EQ(fifo->error_number, EINVAL);
   auto directory = read_whole_file(dir_, out);
   ASSERT_TRUE(directory);
   EXPECT_EQ(directory->text, system_error_text(EISDIR));
