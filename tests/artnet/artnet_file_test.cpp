@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "artnet/output_config.hpp"
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "platform/system_error.hpp"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "artnet/artnet.hpp"
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "platform/system_error.hpp"
 
 namespace fs = std::filesystem;

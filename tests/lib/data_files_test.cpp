@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "lib/data_files.hpp"
 #include "lib/show_file_state.hpp"
 #include "lib/show_files.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "lib/app_state.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/file_dialogs.hpp"

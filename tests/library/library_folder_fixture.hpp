@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "json/json.hpp"
 
 namespace tembrin::testing_support {

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "library/library_folder.hpp"
 #include "library/library_index.hpp"
 

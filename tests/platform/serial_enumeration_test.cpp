@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "platform/serial_enumeration.hpp"
 
 namespace fs = std::filesystem;

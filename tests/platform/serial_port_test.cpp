@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "platform/serial_port.hpp"
 
 namespace fs = std::filesystem;

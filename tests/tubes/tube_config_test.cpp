@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "artnet/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "tubes/tube_validation.hpp"
 
 namespace tembrin {

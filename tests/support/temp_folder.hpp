@@ -11,7 +11,7 @@ namespace tembrin::testing_support {
 class TempFolder {
  public:
   TempFolder() {
-    char pattern[] = "/tmp/tembrin-artnet-XXXXXX";
+    char pattern[] = "/tmp/tembrin-test-XXXXXX";
     path_ = ::mkdtemp(pattern);
   }
   ~TempFolder() {
