@@ -1,6 +1,7 @@
-// Output loop measurements: 50 frames a second, 64 universes to four loopback nodes.
-// Reports the achieved rate, tick start deviation from the deadline and engine lock time per
-// tick, plus the cost of one tick and of one ArtDmx build. Runs inside its own network namespace.
+// Output loop measurements: 50 frames a second, 64 universes to four loopback nodes, the engine
+// running the playback stress rig. Reports the achieved rate, tick start deviation from the
+// deadline and engine lock time per tick, plus the cost of one tick and of one ArtDmx build.
+// Runs inside its own network namespace.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 
 #include "artnet/packets.hpp"
 #include "engine/output_loop.hpp"
+#include "fixtures/frame.hpp"
 #include "lib/app_state.hpp"
+#include "stress_rig.hpp"
 
 namespace tembrin {
 namespace {
@@ -75,12 +78,10 @@ struct Rig {
     handles.discovery = std::make_shared<DiscoveryState>(std::move(socket).value(), false);
     handles.engine = std::make_shared<Engine>(clock.now());
     handles.node_statuses = std::make_shared<Locked<std::vector<NodeStatus>>>();
+    // The full rig on every universe the nodes send, its executors already crossfading.
+    const bench::StressShow show = bench::stress_show(static_cast<int>(kUniverseCount), 1.0);
     auto engine = handles.engine->lock();
-    for (std::size_t u = 0; u < kUniverseCount; ++u) {
-      for (std::size_t s = 0; s < kUniverseSize; ++s) {
-        engine->universes[u][s] = static_cast<std::uint8_t>(u * 7 + s);
-      }
-    }
+    bench::start_stress_rig(*engine, show, [&] { compute_frame(*engine, clock.now()); });
   }
 
   std::uint64_t received() const {
@@ -132,6 +133,13 @@ void BM_OutputLoopAt50Fps(benchmark::State& state) {
                                      static_cast<double>(rig.received() - received_before);
     const auto statuses = *rig.handles.node_statuses->lock();
     state.counters["node_fps"] = statuses.empty() ? 0 : statuses[0].fps;
+    const auto engine = rig.handles.engine->lock();
+    state.counters["fixtures"] = static_cast<double>(engine->playback.patch.size());
+    state.counters["fading_executors"] = static_cast<double>(std::count_if(
+        engine->playback.executors.begin(), engine->playback.executors.end(),
+        [&](const Executor& e) {
+          return e.level > 0 && engine->playback.clock - e.fade_start < bench::kCueFadeSeconds;
+        }));
   }
 }
 BENCHMARK(BM_OutputLoopAt50Fps)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
