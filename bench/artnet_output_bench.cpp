@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "own_netns_main.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -170,38 +171,9 @@ void BM_BuildArtDmx(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildArtDmx);
 
-// Sockets stay inside a namespace of our own: re-run under `unshare -n` unless already there.
-bool enter_own_namespace(int argc, char** argv) {
-  if (std::getenv("TEMBRIN_BENCH_NETNS")) return true;
-  setenv("TEMBRIN_BENCH_NETNS", "1", 1);
-  std::vector<char*> args = {const_cast<char*>("unshare"),
-                             const_cast<char*>("-n"),
-                             const_cast<char*>("sh"),
-                             const_cast<char*>("-c"),
-                             const_cast<char*>("ip link set lo up && exec \"$@\""),
-                             const_cast<char*>("bench"),
-                             const_cast<char*>("/proc/self/exe")};
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    args.back() = self;
-  }
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  args.push_back(nullptr);
-  ::execvp("unshare", args.data());
-  std::fprintf(stderr, "cannot enter a network namespace (unshare -n): not running\n");
-  return false;
-}
-
 }  // namespace
 }  // namespace tembrin
 
 int main(int argc, char** argv) {
-  if (!tembrin::enter_own_namespace(argc, argv)) return 0;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tembrin::bench::run_benchmarks_in_own_namespace(argc, argv);
 }
