@@ -12,6 +12,7 @@
 #include "lib/backups.hpp"
 #include "lib/data_files.hpp"
 #include "lib/show_state_support.hpp"
+#include "support/parse.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,11 +25,7 @@ using testing_support::show_with;
 using testing_support::ShowStateFixture;
 using testing_support::TempFolder;
 
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v.ok() ? *v : Json();
-}
+using testing_support::parse;
 
 void set_mtime_ms(const fs::path& p, std::uint64_t ms) {
   const timespec times[2] = {

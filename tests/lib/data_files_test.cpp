@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "support/temp_folder.hpp"
 #include "lib/data_files.hpp"
 #include "lib/show_file_state.hpp"
 #include "lib/show_files.hpp"
+#include "support/parse.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,7 @@ using testing_support::file_bytes;
 using testing_support::put_file;
 using testing_support::TempFolder;
 
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v.ok() ? *v : Json();
-}
+using testing_support::parse;
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {

@@ -10,6 +10,7 @@
 #include "lib/data_files.hpp"
 #include "lib/show_files.hpp"
 #include "lib/show_state_support.hpp"
+#include "support/parse.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,11 +23,7 @@ using testing_support::show_with;
 using testing_support::ShowStateFixture;
 using testing_support::TempFolder;
 
-Json parse(std::string_view text) {
-  auto v = parse_json(text);
-  EXPECT_TRUE(v.ok()) << text;
-  return v.ok() ? *v : Json();
-}
+using testing_support::parse;
 
 std::size_t files_in(const fs::path& folder) {
   std::error_code ec;

@@ -1,5 +1,6 @@
 // The tube configuration's readers, writers, default and the file "tubes.json".
 #include "tubes/tube_config.hpp"
+#include "support/parse.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ const char* const kSmallFile = R"({
 })";
 
 Json parsed(const std::string& text) {
-  return *parse_json(text);
+  return testing_support::parse(text);
 }
 
 TEST(TubeConfig, DefaultIsTheGeneratedRowOf26) {
