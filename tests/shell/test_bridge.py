@@ -36,7 +36,7 @@ class BridgeTest(unittest.TestCase):
     def test_bridge_in_page_order(self):
         for check in ["shape", "command", "unknown", "extra-args-ignored", "wrong-key",
                       "permissions", "window-queries", "echo", "bytes", "worker-reply", "events",
-                      "main-frame-only", "navigation", "title"]:
+                      "main-frame-only", "subresources", "navigation", "title"]:
             with self.subTest(check=check):
                 self.assertReport(check)
         main = shell_support.wait_for_windows(self.probe.proc.pid, 1)

@@ -92,6 +92,11 @@ bool navigation_allowed(std::string_view uri) {
   return uri.starts_with(origin) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
+constexpr const char* kPageSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'; "
+    "worker-src 'self' blob:; object-src 'none'; base-uri 'self'; form-action 'none'";
+
 std::string asset_path_for(std::string_view uri_path, std::string_view start_page) {
   std::string path(uri_path.substr(0, uri_path.find_first_of("?#")));
   if (path.empty() || path == "/") return "/" + std::string(start_page);
@@ -127,6 +132,10 @@ struct ShellWindow::Callbacks {
       const std::string type(mime_type_for(path));
       webkit_uri_scheme_response_set_content_type(response, type.c_str());
       webkit_uri_scheme_response_set_status(response, 200, nullptr);
+      // Navigations elsewhere are refused already; this keeps sub-resources at home too.
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(headers, "Content-Security-Policy", kPageSecurityPolicy);
+      webkit_uri_scheme_response_set_http_headers(response, headers);
     } else {
       webkit_uri_scheme_response_set_content_type(response, "text/plain");
       webkit_uri_scheme_response_set_status(response, 404, "Not Found");

@@ -79,6 +79,17 @@
   await report("main-frame-only", child.__TEMBRIN__ === undefined && child.alert !== window.alert
     && child.document.body.textContent === "cadre", { child: typeof child.__TEMBRIN__ });
 
+  // Sub-resources from elsewhere are refused by the page's security policy.
+  const blocked = [];
+  document.addEventListener("securitypolicyviolation", (e) => blocked.push(e.violatedDirective));
+  const img = document.createElement("img");
+  img.src = "http://192.0.2.77/x.png";
+  document.body.appendChild(img);
+  const fetched = await settle(fetch("http://192.0.2.77/data"));
+  await sleep(200);
+  await report("subresources", fetched.error !== undefined && blocked.some((d) => d.startsWith("img-src"))
+    && blocked.some((d) => d.startsWith("connect-src")), { blocked, fetched: String(fetched.error) });
+
   // Navigation elsewhere and new windows are refused.
   const opened = window.open("https://example.invalid/", "_blank");
   location.href = "file:///etc/hostname";
