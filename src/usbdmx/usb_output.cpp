@@ -125,7 +125,11 @@ class UsbRunner {
     std::array<std::uint8_t, kProbeReadSize> chunk{};
     while (now() < deadline) {
       auto n = port.read(chunk);
-      if (!n) continue;
+      if (!n) {
+        // A hung-up line fails every read at once: pause instead of spinning to the deadline.
+        c_.clock->sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
       received.insert(received.end(), chunk.begin(), chunk.begin() + static_cast<long>(*n));
       if (received.size() >= 2 && contains_probe_answer(received)) return UsbKind::Pro;
     }
