@@ -15,24 +15,13 @@
 #include "library/library_commands.hpp"
 #include "library/library_index.hpp"
 #include "library/library_profile.hpp"
+#include "library/library_folder_fixture.hpp"
 
 namespace {
 
 using namespace tembrin;
 
-std::string deflate_raw(const std::string& data) {
-  z_stream s{};
-  deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&s, data.size()), '\0');
-  s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  s.avail_in = static_cast<uInt>(data.size());
-  s.next_out = reinterpret_cast<Bytef*>(out.data());
-  s.avail_out = static_cast<uInt>(out.size());
-  deflate(&s, Z_FINISH);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
+using testing_support::deflate_raw;
 
 // A profile of about `bytes` bytes: many modes of many channels, as large moving heads have.
 Json big_profile(const std::string& id, std::size_t bytes) {

@@ -11,6 +11,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import tembrin_host  # noqa: E402
+
 INSIDE = "TEMBRIN_SHELL_TEST_INSIDE"
 SCREEN = "1600x1000x24"
 _args = None
@@ -102,13 +105,7 @@ class Program:
                 return line[len(prefix):]
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        tembrin_host.stop_process(self.proc)
         shutil.rmtree(self.home, ignore_errors=True)
 
 

@@ -10,6 +10,8 @@ import tempfile
 import threading
 import time
 
+import tembrin_host
+
 AGENT = os.path.join(os.path.dirname(__file__), "artnet_agent.py")
 ART_ID = b"Art-Net\x00"
 OP_POLL, OP_POLL_REPLY, OP_DMX = 0x2000, 0x2100, 0x5000
@@ -177,13 +179,7 @@ class Olad:
         return json.loads(text)["dmx"] if text else None
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        tembrin_host.stop_process(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

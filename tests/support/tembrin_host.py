@@ -32,6 +32,17 @@ def main():
     unittest.main(verbosity=2)
 
 
+def stop_process(proc, timeout=10):
+    """Asks a helper process to end, and kills it when it does not within `timeout` seconds."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 class Netns:
     """A named network namespace with loopback up; removed on close."""
 
