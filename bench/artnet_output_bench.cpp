@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "artnet/packets.hpp"
-#include "engine/output_loop.hpp"
-#include "fixtures/frame.hpp"
-#include "lib/app_state.hpp"
+#include "output/output_loop.hpp"
+#include "playback/frame.hpp"
+#include "app/app_state.hpp"
 #include "stress_rig.hpp"
 
 namespace tembrin {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixtures/aiming.hpp"
-#include "fixtures/effects.hpp"
+#include "playback/aiming.hpp"
+#include "playback/effects.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fixtures/show_records.hpp"
+#include "records/show_records.hpp"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "lib/dispatch.hpp"
-#include "library/library_commands.hpp"
-#include "library/library_index.hpp"
-#include "library/library_profile.hpp"
-#include "library/library_folder_fixture.hpp"
+#include "app/dispatch.hpp"
+#include "app/commands/library_commands.hpp"
+#include "fixture_library/library_index.hpp"
+#include "fixture_library/library_profile.hpp"
+#include "fixture_library/library_folder_fixture.hpp"
 
 namespace {
 
 using namespace tembrin;
 
-using testing_support::deflate_raw;
+using testkit::deflate_raw;
 
 // A profile of about `bytes` bytes: many modes of many channels, as large moving heads have.
 Json big_profile(const std::string& id, std::size_t bytes) {

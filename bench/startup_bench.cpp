@@ -20,8 +20,8 @@
 
 #include "artnet/discovery_state.hpp"
 #include "json/json.hpp"
-#include "lib/app_state.hpp"
-#include "lib/status.hpp"
+#include "app/app_state.hpp"
+#include "app/status.hpp"
 
 extern char** environ;
 

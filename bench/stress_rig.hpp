@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/engine_state.hpp"
-#include "fixtures/executors.hpp"
-#include "fixtures/programmer.hpp"
-#include "fixtures/show_install.hpp"
+#include "playback/engine_state.hpp"
+#include "playback/executors.hpp"
+#include "playback/programmer.hpp"
+#include "playback/show_install.hpp"
 
 // A namespace of its own: these short names must never meet a core function of the same name.
 namespace tembrin::bench {

@@ -4,7 +4,7 @@
 #include <clocale>
 #include <csignal>
 
-#include "platform/shell/launch.hpp"
+#include "shell/launch.hpp"
 
 int main() {
   // Interface texts follow the user's language; numbers keep the C form the core writes.

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "artnet/packets.hpp"
-#include "lib/worker.hpp"
+#include "base/worker.hpp"
 #include "platform/ipv4.hpp"
 #include "platform/socket_options.hpp"
 #include "platform/unicode_text.hpp"
@@ -15,15 +15,9 @@
 namespace tembrin {
 namespace {
 
-constexpr std::size_t kMaxAddressText = 15;
 constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFF;
 constexpr std::uint32_t kArtNetBroadcast2 = 0x02FFFFFF;
 constexpr std::uint32_t kArtNetBroadcast10 = 0x0AFFFFFF;
-
-std::optional<std::uint32_t> short_address(std::string_view text) {
-  if (text.size() > kMaxAddressText) return std::nullopt;
-  return parse_dotted_quad(text);
-}
 
 void send_poll(const UdpSocket& socket, Ipv4Endpoint to, const ArtPollPacket& poll) {
   (void)socket.send_to(to, poll.data(), poll.size());  // failures are ignored
@@ -51,22 +45,11 @@ bool endpoint_equal(const Ipv4Endpoint& a, const Ipv4Endpoint& b) {
 
 }  // namespace
 
-std::vector<Ipv4Endpoint> collect_unicast_targets(const std::vector<NodeConfig>& nodes) {
-  std::vector<Ipv4Endpoint> out;
-  for (const auto& node : nodes) {
-    if (node.mode != NodeMode::Unicast) continue;
-    if (auto address = short_address(trim_white_space(node.ip))) {
-      out.push_back(Ipv4Endpoint{*address, node.port});
-    }
-  }
-  return out;
-}
-
 std::vector<Ipv4Endpoint> poll_destinations(const std::vector<NetworkInterface>& interfaces,
                                             const std::vector<Ipv4Endpoint>& unicast) {
   std::vector<Ipv4Endpoint> out;
   for (const auto& entry : interfaces) {
-    if (auto b = short_address(entry.broadcast)) out.push_back({*b, kArtNetPollPort});
+    if (auto b = parse_dotted_quad(entry.broadcast)) out.push_back({*b, kArtNetPollPort});
   }
   for (auto fixed : {kLimitedBroadcast, kArtNetBroadcast2, kArtNetBroadcast10}) {
     out.push_back({fixed, kArtNetPollPort});
@@ -119,8 +102,8 @@ void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
 
   auto sockets = std::make_shared<std::vector<UdpSocket>>();
   for (const auto& entry : listed) {
-    const auto ip = short_address(entry.ip);
-    const auto broadcast = short_address(entry.broadcast);
+    const auto ip = parse_dotted_quad(entry.ip);
+    const auto broadcast = parse_dotted_quad(entry.broadcast);
     if (!ip || !broadcast) continue;
     auto socket = open_interface_socket(entry, *ip);
     if (!socket) continue;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "artnet/discovery_state.hpp"
-#include "artnet/output_config.hpp"
 #include "json/record.hpp"
 #include "platform/network_interfaces.hpp"
 #include "platform/udp_socket.hpp"
@@ -18,9 +17,6 @@ inline constexpr std::uint16_t kArtNetPollPort = 6454;
 inline constexpr std::size_t kReceiveBufferSize = 1500;
 inline constexpr std::chrono::seconds kPollWindow{3};
 inline constexpr std::chrono::milliseconds kReceivePause{50};
-
-// Unicast nodes (enabled or not) in list order whose trimmed ip is a dotted quad, with their port.
-std::vector<Ipv4Endpoint> collect_unicast_targets(const std::vector<NodeConfig>& nodes);
 
 // Every interface broadcast, the three fixed broadcasts and the unicast targets other than
 // 0.0.0.0 on port 6454 or their own port, ascending by address then port, without repeats.

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/clock.hpp"
-#include "platform/locked.hpp"
+#include "base/clock.hpp"
+#include "base/locked.hpp"
 #include "platform/udp_socket.hpp"
 
 namespace tembrin {

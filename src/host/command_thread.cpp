@@ -1,7 +1,7 @@
 // The host's command thread: a queue of tasks and the one thread that empties it.
 #include "host/command_thread.hpp"
 
-#include "lib/worker.hpp"
+#include "base/worker.hpp"
 
 namespace tembrin {
 

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "fixtures/frame.hpp"
-#include "engine/output_loop.hpp"
+#include "playback/frame.hpp"
+#include "output/output_loop.hpp"
 #include "json/base64.hpp"
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 
 namespace tembrin {
 

@@ -7,12 +7,9 @@
 #include <future>
 
 #include "host/page_bridge.hpp"
-#include "json/atomic_file.hpp"
-
-#if __has_include("platform/shell/embedded_files.hpp")
-#include "platform/shell/embedded_files.hpp"
-#define TEMBRIN_HOST_EMBEDDED_PAGES 1
-#endif
+#include "app/app_config.hpp"
+#include "assets/embedded_files.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace tembrin {
 
@@ -77,15 +74,11 @@ AssetLookup folder_assets(std::filesystem::path root) {
 }
 
 std::optional<AssetLookup> embedded_assets() {
-#ifdef TEMBRIN_HOST_EMBEDDED_PAGES
   return AssetLookup([](std::string_view path) -> std::optional<PageAsset> {
     auto bytes = ui_assets().read(path);
     if (!bytes) return std::nullopt;
     return PageAsset{std::string(bytes->begin(), bytes->end()), std::string(mime_type_for(path))};
   });
-#else
-  return std::nullopt;
-#endif
 }
 
 Result<std::unique_ptr<HttpMode>> HttpMode::start(Host& host, CommandThread& commands,
@@ -103,7 +96,7 @@ Result<std::unique_ptr<HttpMode>> HttpMode::start(Host& host, CommandThread& com
 
 HttpMode::HttpMode(Host& host, CommandThread& commands, AssetLookup assets)
     : host_(host), commands_(commands), assets_(std::move(assets)), key_(make_run_key()) {
-  script_ = page_bridge_script(key_, TEMBRIN_VERSION);
+  script_ = page_bridge_script(key_, app_config().version);
 }
 
 std::uint16_t HttpMode::port() const {

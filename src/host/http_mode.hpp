@@ -14,7 +14,7 @@
 #include "host/command_thread.hpp"
 #include "host/host_protocol.hpp"
 #include "host/http_server.hpp"
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

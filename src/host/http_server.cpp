@@ -12,8 +12,8 @@
 #include <charconv>
 #include <chrono>
 
-#include "lib/worker.hpp"
-#include "platform/system_error.hpp"
+#include "base/worker.hpp"
+#include "base/system_error.hpp"
 
 namespace tembrin {
 

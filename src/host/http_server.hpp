@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

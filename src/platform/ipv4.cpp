@@ -4,6 +4,8 @@
 namespace tembrin {
 
 std::optional<std::uint32_t> parse_dotted_quad(std::string_view text) {
+  // Refused before any scan, so an outside text of any length costs nothing.
+  if (text.size() > kMaxDottedQuadText) return std::nullopt;
   std::uint32_t address = 0;
   std::size_t pos = 0;
   for (int part = 0; part < 4; ++part) {

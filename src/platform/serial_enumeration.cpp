@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/locked.hpp"
+#include "base/locked.hpp"
 
 namespace tembrin {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/system_error.hpp"
+#include "base/system_error.hpp"
 
 namespace tembrin {
 namespace {

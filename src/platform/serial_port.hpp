@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

@@ -1,7 +1,7 @@
 // Socket switches that discovery's per-interface sockets need beyond UdpSocket's own.
 #pragma once
 
-#include "json/result.hpp"
+#include "base/result.hpp"
 #include "platform/udp_socket.hpp"
 
 namespace tembrin {

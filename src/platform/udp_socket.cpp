@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "platform/system_error.hpp"
+#include "base/system_error.hpp"
 
 namespace tembrin {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <netinet/in.h>
 
-#include "json/result.hpp"
+#include "base/result.hpp"
 
 namespace tembrin {
 

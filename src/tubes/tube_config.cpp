@@ -1,7 +1,7 @@
 // Reading, writing and defaulting the tube configuration; "tubes.json" at start-up.
 #include "tubes/tube_config.hpp"
 
-#include "json/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "tubes/tube_generator.hpp"
 #include "tubes/tube_validation.hpp"
 

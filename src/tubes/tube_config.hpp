@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "json/result.hpp"
-#include "tubes/tube_records.hpp"
+#include "base/result.hpp"
+#include "records/tube_records.hpp"
 
 namespace tembrin {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "json/result.hpp"
-#include "tubes/tube_records.hpp"
+#include "base/result.hpp"
+#include "records/tube_records.hpp"
 
 namespace tembrin {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "fixtures/engine_state.hpp"
-#include "platform/locked.hpp"
+#include "playback/engine_state.hpp"
+#include "base/locked.hpp"
 #include "tubes/tube_map.hpp"
 #include "tubes/tube_validation.hpp"
 

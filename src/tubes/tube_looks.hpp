@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fixtures/show_records.hpp"
-#include "tubes/tube_records.hpp"
+#include "records/show_records.hpp"
+#include "records/tube_records.hpp"
 
 namespace tembrin {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tubes/tube_records.hpp"
+#include "records/tube_records.hpp"
 
 namespace tembrin {
 

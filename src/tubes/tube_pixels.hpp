@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "fixtures/engine_state.hpp"
-#include "platform/clock.hpp"
+#include "playback/engine_state.hpp"
+#include "base/clock.hpp"
 #include "tubes/tube_looks.hpp"
 
 namespace tembrin {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fixtures/show_records.hpp"
-#include "json/result.hpp"
-#include "tubes/tube_records.hpp"
+#include "records/show_records.hpp"
+#include "base/result.hpp"
+#include "records/tube_records.hpp"
 
 namespace tembrin {
 

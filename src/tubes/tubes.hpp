@@ -7,6 +7,6 @@
 #include "tubes/tube_looks.hpp"
 #include "tubes/tube_map.hpp"
 #include "tubes/tube_pixels.hpp"
-#include "tubes/tube_records.hpp"
+#include "records/tube_records.hpp"
 #include "tubes/tube_test.hpp"
 #include "tubes/tube_validation.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fixtures/engine_state.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "artnet/output_config.hpp"
-#include "fixtures/engine_state.hpp"
-#include "lib/worker.hpp"
-#include "platform/clock.hpp"
-#include "platform/locked.hpp"
+#include "output/output_config.hpp"
+#include "playback/engine_state.hpp"
+#include "base/worker.hpp"
+#include "base/clock.hpp"
+#include "base/locked.hpp"
 #include "platform/serial_port.hpp"
 #include "usbdmx/port_listing.hpp"
 #include "usbdmx/usb_status.hpp"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "artnet/output_config.hpp"
-#include "engine/node_status.hpp"
+#include "output/output_config.hpp"
+#include "output/node_status.hpp"
 
 namespace tembrin {
 

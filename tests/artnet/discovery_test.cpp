@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "artnet/packets.hpp"
+#include "output/output_config.hpp"
 
 namespace tembrin {
 namespace {

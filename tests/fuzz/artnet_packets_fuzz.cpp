@@ -1,7 +1,4 @@
 // Any datagram through the Art-Net parsers and, when it is a reply, into a node table.
-// clang-format off
-// sources: src/artnet/packets.cpp src/artnet/node_table.cpp src/platform/ipv4.cpp src/platform/unicode_text.cpp
-// clang-format on
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

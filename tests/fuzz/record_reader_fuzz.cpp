@@ -1,11 +1,10 @@
 // Any bytes through the parser, the record readers and back through the writers.
-// sources: src/json/json.cpp src/json/record.cpp src/artnet/output_config.cpp src/platform/unicode_text.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "artnet/output_config.hpp"
-#include "fixtures/show_records.hpp"
+#include "output/output_config.hpp"
+#include "records/show_records.hpp"
 
 using namespace tembrin;
 

@@ -1,5 +1,4 @@
 // Any bytes as a tube configuration file, a tube test and a generator, then checked and mapped.
-// sources: src/json/json.cpp src/json/record.cpp src/json/atomic_file.cpp src/platform/system_error.cpp src/tubes/tube_config.cpp src/tubes/tube_validation.cpp src/tubes/tube_generator.cpp src/tubes/tube_map.cpp src/tubes/tube_test.cpp
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 namespace tembrin {
 namespace {
 
-using testing_support::put_file;
-using testing_support::TempFolder;
+using testkit::put_file;
+using testkit::TempFolder;
 
 // A sysfs tree shaped like the kernel's: class/tty entries are links into devices/, and each
 // tty's "device" link points at the port device below the USB interface.

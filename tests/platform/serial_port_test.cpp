@@ -155,13 +155,13 @@ TEST_F(Pty, WriteFailsOnceTheOtherSideIsGone) {
 }
 
 TEST(SerialPortOpen, RefusesWhatIsNotATty) {
-  testing_support::TempFolder folder;
+  testkit::TempFolder folder;
   const fs::path file = folder.path() / "plain";
-  testing_support::put_file(file, "keep");
+  testkit::put_file(file, "keep");
   const auto plain = open_serial_port(file.string(), {});
   ASSERT_FALSE(plain.ok());
   EXPECT_EQ(plain.error(), "Inappropriate ioctl for device (os error 25)");
-  EXPECT_EQ(testing_support::file_bytes(file), "keep");
+  EXPECT_EQ(testkit::file_bytes(file), "keep");
 
   const auto missing = open_serial_port((folder.path() / "none").string(), {});
   ASSERT_FALSE(missing.ok());

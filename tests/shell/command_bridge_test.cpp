@@ -1,8 +1,8 @@
 // The bridge's routing: the key check first, the shell's operations, then the dispatcher.
 #include <gtest/gtest.h>
 
-#include "lib/app_state.hpp"
-#include "platform/shell/command_bridge.hpp"
+#include "app/app_state.hpp"
+#include "shell/command_bridge.hpp"
 
 namespace tembrin {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <regex>
 
-#include "lib/app_config.hpp"
-#include "platform/shell/app_context.hpp"
-#include "platform/shell/embedded_files.hpp"
-#include "platform/shell/shell_window.hpp"
+#include "app/app_config.hpp"
+#include "shell/app_context.hpp"
+#include "assets/embedded_files.hpp"
+#include "shell/shell_window.hpp"
 
 namespace tembrin {
 namespace {

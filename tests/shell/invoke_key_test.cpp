@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/shell/invoke_key.hpp"
+#include "shell/invoke_key.hpp"
 
 namespace tembrin {
 namespace {

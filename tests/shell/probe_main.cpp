@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "lib/app_state.hpp"
-#include "lib/file_dialogs.hpp"
-#include "platform/shell/launch.hpp"
+#include "app/app_state.hpp"
+#include "app/file_dialogs.hpp"
+#include "shell/launch.hpp"
 
 namespace tembrin {
 const EmbeddedTable& probe_pages();

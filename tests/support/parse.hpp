@@ -7,7 +7,7 @@
 
 #include "json/json.hpp"
 
-namespace tembrin::testing_support {
+namespace tembrin::testkit {
 
 inline Json parse(std::string_view text) {
   auto v = parse_json(text);
@@ -15,4 +15,4 @@ inline Json parse(std::string_view text) {
   return v.ok() ? *v : Json();
 }
 
-}  // namespace tembrin::testing_support
+}  // namespace tembrin::testkit

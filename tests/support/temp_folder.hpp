@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace tembrin::testing_support {
+namespace tembrin::testkit {
 
 class TempFolder {
  public:
@@ -36,4 +36,4 @@ inline std::string file_bytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace tembrin::testing_support
+}  // namespace tembrin::testkit

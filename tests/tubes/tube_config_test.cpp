@@ -12,9 +12,9 @@
 namespace tembrin {
 namespace {
 
-using testing_support::file_bytes;
-using testing_support::put_file;
-using testing_support::TempFolder;
+using testkit::file_bytes;
+using testkit::put_file;
+using testkit::TempFolder;
 
 const char* const kSmallFile = R"({
   "nodeId": "tubes",
@@ -57,7 +57,7 @@ const char* const kSmallFile = R"({
 })";
 
 Json parsed(const std::string& text) {
-  return testing_support::parse(text);
+  return testkit::parse(text);
 }
 
 TEST(TubeConfig, DefaultIsTheGeneratedRowOf26) {

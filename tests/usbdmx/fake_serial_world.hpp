@@ -14,7 +14,7 @@
 
 #include "usbdmx/usb_output.hpp"
 
-namespace tembrin::testing_support {
+namespace tembrin::testkit {
 
 // How one device behaves when opened.
 struct FakeDevice {
@@ -184,4 +184,4 @@ class FakeWorld {
   }
 };
 
-}  // namespace tembrin::testing_support
+}  // namespace tembrin::testkit

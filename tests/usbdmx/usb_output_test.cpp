@@ -10,8 +10,8 @@
 namespace tembrin {
 namespace {
 
-using testing_support::FakeDevice;
-using testing_support::FakeWorld;
+using testkit::FakeDevice;
+using testkit::FakeWorld;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kPath = "/dev/ttyUSB0";

@@ -1,7 +1,7 @@
 // The aiming solver, its inverse, and head models built from the plan and a measured centre.
 import { describe, expect, it } from "vitest";
 import { aimDirection, aimFloorPoint, aimModel, aimSolve, type AimModel } from "../src/aim/aim";
-import { freshDefaultPlan } from "../src/plan/plan";
+import { freshDefaultPlan } from "../src/plan/geometry";
 import type { FixtureCalibration } from "../src/show/types";
 
 const plan = freshDefaultPlan();

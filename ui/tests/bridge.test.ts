@@ -4,7 +4,7 @@ import { fileURLToPath } from "node:url";
 import vm from "node:vm";
 import { describe, expect, it } from "vitest";
 
-const scripts = fileURLToPath(new URL("../../src/platform/shell/scripts/", import.meta.url));
+const scripts = fileURLToPath(new URL("../../src/shell/scripts/", import.meta.url));
 const bridgeSource = readFileSync(scripts + "bridge.js", "utf8")
   .replace("__TEMBRIN_KEY__", JSON.stringify("k".repeat(20)))
   .replace("__TEMBRIN_OS__", JSON.stringify("linux"))
@@ -59,7 +59,7 @@ describe("bridge script", () => {
     await expect(shell.invoke("get_status")).resolves.toEqual({ master: 1, b: [1] });
     await expect(shell.invoke("nope", { a: 1 })).rejects.toBe("Command nope not found");
     expect(sent[0]).toEqual({ key: "k".repeat(20), cmd: "get_status", args: "{}" });
-    expect(sent[1].args).toBe('{"a":1}');
+    expect(sent[1]!.args).toBe('{"a":1}');
   });
 
   it("hands raw bytes to the page as a Uint8Array", async () => {

@@ -60,7 +60,7 @@ describe("what the golden tables hold", () => {
       [1, 1, 1],
       [2, 1, 10],
     ]);
-    expect(tables.fixtures[0].channels).toEqual(
+    expect(tables.fixtures[0]!.channels).toEqual(
       [["dimmer", 65535], ["red", 0], ["green", 0], ["blue", 0], ["mix", 0]].map(([attr, def]) => ({
         attr,
         fine: false,
@@ -69,7 +69,7 @@ describe("what the golden tables hold", () => {
         fade: true,
       })),
     );
-    const par = tables.fixtures[3];
+    const par = tables.fixtures[3]!;
     expect(par.channels.map((c) => [c.attr, c.default, c.intensity, c.fade])).toEqual([
       ["dimmer", 0, true, true],
       ["red", 65535, false, true],
@@ -83,16 +83,16 @@ describe("what the golden tables hold", () => {
     const { tables } = sample("multipart");
     expect(tables.fixtures.map((f) => f.id)).toEqual([1000448, 1000449, 1000450, 8]);
     expect(tables.fixtures.every((f) => f.universe === 2)).toBe(true);
-    expect(tables.fixtures[1].address).toBe(100);
-    expect(tables.fixtures[1].channels.map((c) => c.attr)).toEqual(["", "", "red", "green", "blue", "", "", ""]);
+    expect(tables.fixtures[1]!.address).toBe(100);
+    expect(tables.fixtures[1]!.channels.map((c) => c.attr)).toEqual(["", "", "red", "green", "blue", "", "", ""]);
     // The snapped blue fader does not fade; the placeholders carry nothing.
-    expect(tables.fixtures[1].channels.map((c) => c.fade)).toEqual([false, false, true, true, false, false, false, false]);
-    expect(tables.fixtures[0].channels[0]).toEqual({ attr: "dimmer", fine: false, default: 0, intensity: true, fade: true });
+    expect(tables.fixtures[1]!.channels.map((c) => c.fade)).toEqual([false, false, true, true, false, false, false, false]);
+    expect(tables.fixtures[0]!.channels[0]).toEqual({ attr: "dimmer", fine: false, default: 0, intensity: true, fade: true });
   });
 
   it("gives a colour wheel its 256-entry table: slots, half positions, spins", () => {
     const { tables } = sample("wheel");
-    const beam = tables.fixtures[0];
+    const beam = tables.fixtures[0]!;
     expect(beam.colors).toHaveLength(256);
     expect(beam.colors![12]).toEqual([255, 0, 0]);
     expect(beam.colors![17]).toEqual([128, 128, 0]);
@@ -112,7 +112,7 @@ describe("what the golden tables hold", () => {
       [2, 3, 1],
       [3, 0, 0],
     ]);
-    const cue = tables.executors[0].cues[0];
+    const cue = tables.executors[0]!.cues[0]!;
     expect(cue.values).toEqual([
       { fixture: 2, attr: "dimmer", value: 65535 },
       { fixture: 2, attr: "red", value: 65535 },
@@ -128,7 +128,7 @@ describe("what the golden tables hold", () => {
       { kind: "colors", fixtures: [1], beats: 8, size: 1, colors: [3072, 5633] },
     ]);
     expect(cue.matrix?.follow).toEqual([[2, 4], null]);
-    expect(tables.executors[0].cues[1]).toMatchObject({ fade: 2.5, matrix: null });
+    expect(tables.executors[0]!.cues[1]).toMatchObject({ fade: 2.5, matrix: null });
   });
 
   it("models each head from its mount and calibration", () => {

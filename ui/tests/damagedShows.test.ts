@@ -65,13 +65,13 @@ function damage(doc: ShowDocument, random: () => number): unknown {
   const count = 1 + Math.floor(random() * 5);
   for (let i = 0; i < count; i += 1) {
     const all = containers(copy);
-    const { holder } = all[Math.floor(random() * all.length)];
+    const { holder } = all[Math.floor(random() * all.length)]!;
     const keys = Object.keys(holder);
     const values = junk();
     const value = values[Math.floor(random() * values.length)];
     const roll = random();
     if (keys.length > 0 && roll < 0.7) {
-      const key = keys[Math.floor(random() * keys.length)];
+      const key = keys[Math.floor(random() * keys.length)]!;
       if (roll < 0.1 && !Array.isArray(holder)) delete (holder as Record<string, unknown>)[key];
       else Object.defineProperty(holder, key, { value, enumerable: true, writable: true, configurable: true });
     } else if (!Array.isArray(holder)) {

@@ -78,7 +78,7 @@ describe("browser preview", () => {
     const removed = log.find((e) => e.what === "removed")!;
     const times = [...steps.map((e) => e.t), fade.t, removed.t];
     expect(times).toEqual([...times].sort((a, b) => a - b));
-    expect(steps[0].t).toBeGreaterThanOrEqual(255);
+    expect(steps[0]!.t).toBeGreaterThanOrEqual(255);
     expect(fade.t).toBeGreaterThanOrEqual(1145);
 
     await expect.poll(() => page.locator(".topbar__show").textContent()).toBe("Nouveau show · 0 appareil");
@@ -250,10 +250,10 @@ describe("with the shell", () => {
 
     // The poll: one at mount, then one per 100 ms (plus the start-up's single extra request).
     const polls = calls.filter((c) => c.cmd === "get_status").map((c) => c.t);
-    const window1s = polls.filter((t) => t >= polls[0] + 200 && t < polls[0] + 1200);
+    const window1s = polls.filter((t) => t >= polls[0]! + 200 && t < polls[0]! + 1200);
     expect(window1s.length).toBeGreaterThanOrEqual(7);
     expect(window1s.length).toBeLessThanOrEqual(12);
-    const gaps = polls.slice(3).map((t, i) => t - polls[i + 2]).sort((a, b) => a - b);
+    const gaps = polls.slice(3).map((t, i) => t - polls[i + 2]!).sort((a, b) => a - b);
     const median = gaps[Math.floor(gaps.length / 2)];
     expect(median).toBeGreaterThan(85);
     expect(median).toBeLessThan(150);

@@ -160,8 +160,8 @@ describe("against the core's HTTP mode", () => {
       const config = (await shell.invoke("get_artnet_config")) as {
         nodes: { id: string; ip: string; enabled: boolean }[];
       };
-      config.nodes[0].ip = "127.0.0.1";
-      config.nodes[1].enabled = false;
+      config.nodes[0]!.ip = "127.0.0.1";
+      config.nodes[1]!.enabled = false;
       await shell.invoke("set_artnet_config", { config });
     });
     await expect.poll(async () => (await expected()).text, { timeout: 5000 }).not.toBe(before.text);

@@ -26,7 +26,7 @@ beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), "tembrin-ui-"));
   await build({ root, logLevel: "warn", build: { outDir, emptyOutDir: true } });
   server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]));
+    const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]!));
     const file = join(outDir, path === "/" ? "index.html" : path);
     try {
       const body = readFileSync(file);

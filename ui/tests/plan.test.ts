@@ -1,20 +1,9 @@
 // Venue plan geometry: supports and head heights, names, placement, the wizard and plan edits.
 import { describe, expect, it } from "vitest";
-import {
-  defaultPlan,
-  formatMetres,
-  freshDefaultPlan,
-  headHeight,
-  hangOf,
-  itemSizeText,
-  newItemName,
-  placeNewFixtures,
-  planOf,
-  pointAlong,
-  resizeCursor,
-  resizeItem,
-  supportOf,
-} from "../src/plan/plan";
+import { defaultPlan, freshDefaultPlan, planOf, pointAlong } from "../src/plan/geometry";
+import { resizeCursor, resizeItem } from "../src/plan/handles";
+import { formatMetres, itemSizeText, newItemName } from "../src/plan/labels";
+import { hangOf, headHeight, placeNewFixtures, supportOf } from "../src/plan/mounting";
 import * as planOps from "../src/plan/operations";
 import { aimPointList, homePointOf, pointsOf, zoneColour } from "../src/plan/points";
 import { buildWizardPlan, wizardDefaults } from "../src/plan/wizard";
@@ -83,12 +72,12 @@ describe("names and texts", () => {
 describe("placing new fixtures", () => {
   it("spreads them over an empty truss, then fills the largest gap", () => {
     const plan = freshDefaultPlan();
-    const truss = plan.items[3];
+    const truss = plan.items[3]!;
     const three = placeNewFixtures(plan, [], 3);
     expect(three.map((p) => p.x * 15)).toEqual([1 / 6, 1 / 2, 5 / 6].map((t) => 2.5 + 10 * t));
     expect(three.every((p) => p.y === 2.5 / 9)).toBe(true);
     const placed = three.map((p, i) => fixture(i + 1, p.x, p.y));
-    const fourth = placeNewFixtures(plan, placed, 1)[0];
+    const fourth = placeNewFixtures(plan, placed, 1)[0]!;
     expect(fourth.x * 15).toBeCloseTo(pointAlong(truss, 0.335).x, 9);
   });
 
@@ -98,7 +87,7 @@ describe("placing new fixtures", () => {
       d: 9,
       items: [item(1, { kind: "totem", x: 2, y: 3 }), item(2, { kind: "totem", x: 13, y: 3 }), item(3, { kind: "stage", x: 7.5, y: 2, w: 6, d: 2 })],
     };
-    const positions = placeNewFixtures(plan, [fixture(1, 13 / 15, 3 / 9)], 3).map((p) => [p.x * 15, p.y * 9]);
+    const positions = placeNewFixtures(plan, [fixture(1, 13 / 15, 3 / 9)], 3).map((p) => [p.x * 15, p.y * 9] as const);
     expect(positions[0]).toEqual([2, 3]);
     expect(positions.slice(1).map(([x, y]) => [+x.toFixed(9), +y.toFixed(9)])).toEqual([[6, 3.5], [9, 3.5]]);
   });
@@ -108,15 +97,16 @@ describe("the wizard", () => {
   it("sets fixtures around two totems round after round", () => {
     const { plan, placed } = buildWizardPlan({ ...wizardDefaults, truss: "none", lights: "totems" }, [1, 2, 3, 4, 5].map((id) => ({ id })));
     const totems = plan.items.filter((i) => i.kind === "totem");
-    const xs = [1, 2, 3, 4, 5].map((id) => +(placed[id].x * plan.w).toFixed(9));
-    expect(xs).toEqual([totems[0].x, totems[1].x, totems[0].x + 0.3, totems[1].x + 0.3, totems[0].x - 0.3].map((v) => +v.toFixed(9)));
-    expect(placed[1].mount).toEqual({ face: "front" });
+    const xs = [1, 2, 3, 4, 5].map((id) => +(placed[id]!.x * plan.w).toFixed(9));
+    const [first, second] = [totems[0]!, totems[1]!];
+    expect(xs).toEqual([first.x, second.x, first.x + 0.3, second.x + 0.3, first.x - 0.3].map((v) => +v.toFixed(9)));
+    expect(placed[1]!.mount).toEqual({ face: "front" });
   });
 
   it("falls back to the floor row, and puts the booth in front without a stage", () => {
     const rows = buildWizardPlan({ ...wizardDefaults, truss: "none", totems: 0 }, [{ id: 1 }, { id: 2 }]);
     const floor = rows.plan.items.find((i) => i.kind === "floor")!;
-    expect(rows.placed[1].y * rows.plan.d).toBeCloseTo(floor.y - floor.d / 2 - 0.4, 9);
+    expect(rows.placed[1]!.y * rows.plan.d).toBeCloseTo(floor.y - floor.d / 2 - 0.4, 9);
     const noStage = buildWizardPlan({ ...wizardDefaults, stage: "none" }, []);
     expect(noStage.plan.items.find((i) => i.kind === "booth")).toMatchObject({ y: 1.4, h: 1.1 });
     expect(noStage.center.x).toBe(0.5);
@@ -135,17 +125,17 @@ describe("plan edits", () => {
 
   it("growing the room keeps fixtures, points, zones and calibration in place in metres", () => {
     const next = planOps.setRoom(show(), 30, 9);
-    expect(next.fixtures[0].x).toBeCloseTo(5 / 30, 12);
+    expect(next.fixtures[0]!.x).toBeCloseTo(5 / 30, 12);
     expect(next.points).toEqual([{ id: 1, name: "Centre", x: 0.25, y: 0.72 }]);
-    expect(next.zones![0].x).toBe(0.25);
-    expect(next.calibration!["1"].calX).toBe(0.25);
-    expect(next.plan!.items[3].x).toBe(7.5);
+    expect(next.zones![0]!.x).toBe(0.25);
+    expect(next.calibration!["1"]!.calX).toBe(0.25);
+    expect(next.plan!.items[3]!.x).toBe(7.5);
   });
 
   it("dragging a hung fixture onto the open floor drops its hang and keeps its height", () => {
     const next = planOps.moveFixtures(show(), { "1": { x: 5 / 15, y: 7.1 / 9 } });
-    expect(next.fixtures[0].mount).toEqual({ z: 3 });
-    expect(next.fixtures[0].y * 9).toBeCloseTo(7, 9);
+    expect(next.fixtures[0]!.mount).toEqual({ z: 3 });
+    expect(next.fixtures[0]!.y * 9).toBeCloseTo(7, 9);
   });
 
   it("mirrors an item about the room's middle, one metre aside when that lands on it", () => {
@@ -159,9 +149,9 @@ describe("plan edits", () => {
 
   it("moving an item carries what stands on it; removing it frees the mounts naming it", () => {
     const moved = planOps.updateItem(show(), 4, { y: 3.5 });
-    expect(moved.fixtures[0].y * 9).toBeCloseTo(3.5, 9);
+    expect(moved.fixtures[0]!.y * 9).toBeCloseTo(3.5, 9);
     const pinned = planOps.setMount(show(), 1, { on: 4 });
-    expect(planOps.removeItem(pinned, 4).fixtures[0].mount).toEqual({ hang: "down", z: 3 });
+    expect(planOps.removeItem(pinned, 4).fixtures[0]!.mount).toEqual({ hang: "down", z: 3 });
   });
 
   it("resizing stops at the minimum and moves in 0.01 m steps when fine", () => {
@@ -179,9 +169,9 @@ describe("plan edits", () => {
     expect(homePointOf(show(), 1).id).toBe(1001);
     const zoned = planOps.addZone(show());
     expect(zoned.show.zones![1]).toMatchObject({ id: 2, name: "Bar", color: "#00B4FF", y: 0.62 });
-    expect(zoned.show.zones![1].x).toBeCloseTo(0.46, 12);
-    expect(planOps.updateZone(show(), 1, { color: "red;background:url(x)" }).zones![0].color).toBe("#FF5A00");
+    expect(zoned.show.zones![1]!.x).toBeCloseTo(0.46, 12);
+    expect(planOps.updateZone(show(), 1, { color: "red;background:url(x)" }).zones![0]!.color).toBe("#FF5A00");
     expect(planOps.removeZone(show(), 1).zones).toBeUndefined();
-    expect(zoneColour({ ...show().zones![0], color: "red;x" }, 1)).toBe("#00B4FF");
+    expect(zoneColour({ ...show().zones![0]!, color: "red;x" }, 1)).toBe("#00B4FF");
   });
 });

@@ -13,7 +13,7 @@ import {
 } from "../src/profiles/registry";
 import { fixtureKinds, programmerTabs, type FixtureProfile } from "../src/profiles/types";
 import { aimModel } from "../src/aim/aim";
-import { freshDefaultPlan } from "../src/plan/plan";
+import { freshDefaultPlan } from "../src/plan/geometry";
 import { demoBar } from "./support/samples";
 
 const kKeyOrder = ["id", "short", "maker", "model", "kind", "source", "note", "lib", "modes", "defaultMode", "defaults", "intensity", "panDeg", "tiltDeg", "controls", "columns", "beam3d", "size"];
@@ -108,7 +108,7 @@ describe("lookup", () => {
     registerProfiles([fake, demoBar, "junk", { id: 5, modes: [] }, { id: "no-modes" }]);
     expect(findProfile("starway-nanokolor")!.model).toBe("NanoKolor");
     expect(findProfile("demo-bar")).toBe(demoBar);
-    expect(findProfile("lib-demo-bar~8~seg2")?.modes[0].channels[5].attr).toBe("red");
+    expect(findProfile("lib-demo-bar~8~seg2")?.modes[0]!.channels[5]!.attr).toBe("red");
     expect(isBuiltInProfile("lib-demo-bar~8~seg2")).toBe(false);
     expect(isBuiltInProfile("shehds-beam-350-17r")).toBe(true);
     expect(findProfile("no-modes")).toBeUndefined();

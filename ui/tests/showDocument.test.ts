@@ -76,7 +76,7 @@ describe("migration of an older document", () => {
   it("adds the default plan and moves moving heads standing on the stage onto the truss, within its length", () => {
     const show = migrateShow(old);
     expect(show.plan).toMatchObject({ w: 15, d: 9 });
-    const [a, b, c, d] = show.fixtures;
+    const [a, b, c, d] = show.fixtures as [FixtureRecord, FixtureRecord, FixtureRecord, FixtureRecord];
     expect(a.x * 15).toBeCloseTo(2.7, 9);
     expect(b.x * 15).toBeCloseTo(6, 9);
     expect([a.y * 9, b.y * 9]).toEqual([2.5, 2.5]);
@@ -106,11 +106,11 @@ describe("multi-part fixtures", () => {
       [1000450, 7, "F7 · Segment 2", "lib-demo-bar~8~seg2", "8"],
     ]);
     // Facing right, "along" points to −y and "depth" to +x: a = −0.25 of 1.2 m, b = 0.5 × 0.18 m.
-    expect(parts[1].x * 15).toBeCloseTo(7.5 - 0.09, 9);
-    expect(parts[1].y * 9).toBeCloseTo(4.5 + 0.3, 9);
+    expect(parts[1]!.x * 15).toBeCloseTo(7.5 - 0.09, 9);
+    expect(parts[1]!.y * 9).toBeCloseTo(4.5 + 0.3, 9);
     expect(parts[1]).toMatchObject({ parent: 7, part: "seg1", autoUse: ["color"], mount: { on: 0, hang: "up", z: 0.35, face: "right" } });
-    expect(followedPartOf(show, parts[2])).toBe(1000449);
-    expect(followedPartOf(show, parts[1])).toBeUndefined();
+    expect(followedPartOf(show, parts[2]!)).toBe(1000449);
+    expect(followedPartOf(show, parts[1]!)).toBeUndefined();
     expect(expandFixtures(show)).toBe(parts);
   });
 });
@@ -123,7 +123,7 @@ describe("patch checks", () => {
       fixture(3, "6", 510),
       fixture(4, "6", 10, { universe: 2 }),
     ];
-    expect(channelSpan(fixtures[1])).toEqual([10, 15]);
+    expect(channelSpan(fixtures[1]!)).toEqual([10, 15]);
     expect(channelSpan({ profile: "inconnu", address: 5 })).toEqual([5, 5]);
     expect(patchProblems(fixtures)).toEqual({ "1": "chevauche F2", "2": "chevauche F1", "3": "dépasse le canal 512 (finit à 515)" });
   });

@@ -121,7 +121,7 @@ describe("fixtures", () => {
     expect(show.fixtures.map((f) => f.id)).toEqual([2]);
     expect(show.calibration).toEqual({});
     expect(show.positions).toEqual([{ name: "Pos. 1", values: { "2": { pan: 1, tilt: 2 } } }]);
-    expect(show.zones![0].fixtures).toEqual([]);
+    expect(show.zones![0]!.fixtures).toEqual([]);
     expect(show.profiles).toBeUndefined();
     expect(state().values).toEqual({ "2.dimmer": 1 });
     expect(state().selected).toEqual([2]);
@@ -141,9 +141,9 @@ describe("fixtures", () => {
 
   it("stores automatic use on the owner, removing the key when everything is allowed", () => {
     state().setAutoUse([1000193], ["color", "intensity"]);
-    expect(state().show.fixtures[2].autoUse).toEqual(["intensity", "color"]);
+    expect(state().show.fixtures[2]!.autoUse).toEqual(["intensity", "color"]);
     state().setAutoUse([3], ["intensity", "color", "position", "beam", "effects"]);
-    expect("autoUse" in state().show.fixtures[2]).toBe(false);
+    expect("autoUse" in state().show.fixtures[2]!).toBe(false);
   });
 });
 
@@ -212,7 +212,7 @@ describe("documents with hostile keys", () => {
       .then(() => {
         state().setCalib([1], JSON.parse('{"__proto__": {"polluted": true}, "panInv": true}'));
         expect(Object.keys(state().show.calibration!).sort()).toEqual(["1", "__proto__"]);
-        expect(Object.keys(state().show.calibration!["1"])).toEqual(["__proto__", "panInv"]);
+        expect(Object.keys(state().show.calibration!["1"]!)).toEqual(["__proto__", "panInv"]);
         expect(({} as Record<string, unknown>).polluted).toBeUndefined();
         expect(Object.getPrototypeOf(state().show.calibration!["1"])).toBe(Object.prototype);
       });

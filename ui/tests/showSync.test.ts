@@ -49,7 +49,7 @@ describe("the debounce", () => {
     expect(fake.of("setShow")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(249);
     expect(fake.of("setShow")).toHaveLength(1);
-    const [show, fixtures, executors, aim] = fake.of("setShow")[0].args as [any, any[], any[], any];
+    const [show, fixtures, executors, aim] = fake.of("setShow")[0]!.args as [any, any[], any[], any];
     expect(show.name).toBe("Show 19");
     expect(fixtures.map((f) => f.id)).toEqual([1]);
     expect(executors).toEqual([]);
@@ -81,7 +81,7 @@ describe("the debounce", () => {
     state().setShowInfo({ name: "Avec motif" });
     await vi.advanceTimersByTimeAsync(250);
     expect(fake.calls.map((c) => c.cmd)).toEqual(["setShow", "setMatrix"]);
-    expect((fake.of("setMatrix")[0].args[0] as any).follow).toEqual([[1], [1]]);
+    expect((fake.of("setMatrix")[0]!.args[0] as any).follow).toEqual([[1], [1]]);
   });
 
   it("resends the show when the tube count changes, with the tube fixtures first", async () => {
@@ -90,7 +90,7 @@ describe("the debounce", () => {
     state().setTubeCount(2);
     await vi.advanceTimersByTimeAsync(250);
     expect(fake.of("setShow")).toHaveLength(1);
-    expect((fake.of("setShow")[0].args[1] as any[]).map((f) => f.id)).toEqual([100000, 100001, 1]);
+    expect((fake.of("setShow")[0]!.args[1] as any[]).map((f) => f.id)).toEqual([100000, 100001, 1]);
   });
 
   it("sends aim points at each live move and the document only when the drag ends", async () => {

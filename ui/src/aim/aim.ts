@@ -1,6 +1,6 @@
 // Moving-head aiming: a head's model from the plan and its calibration, and the solver the core shares.
 import { kDefaultPanDeg, kDefaultTiltDeg } from "../profiles/types";
-import { faceAngles, faceOf, headHeight, hangOf } from "../plan/plan";
+import { faceAngles, faceOf, headHeight, hangOf } from "../plan/mounting";
 import { modeOf } from "../show/fixtures";
 import { modeHasAttr } from "../profiles/registry";
 import type { FixtureCalibration, VenuePlan } from "../show/types";
@@ -102,7 +102,7 @@ export function aimSolve(model: Solving, tx: number, ty: number): PanTilt {
   for (const [t, a] of [
     [theta, alpha],
     [theta + 180, -alpha],
-  ]) {
+  ] as const) {
     const M = model.panSign * (t - model.panOff);
     let phi: number | undefined;
     for (const candidate of [M - 720, M - 360, M, M + 360, M + 720]) {

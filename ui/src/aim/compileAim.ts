@@ -1,5 +1,5 @@
 // The aiming model sent with the show: one record per moving head, and the aim points in metres.
-import { planOf } from "../plan/plan";
+import { planOf } from "../plan/geometry";
 import { aimPointList, homePointOf } from "../plan/points";
 import { expandFixtures } from "../show/fixtures";
 import type { FixtureCalibration } from "../show/types";

@@ -41,10 +41,10 @@ describe("status report", () => {
     const { p } = preview();
     const config = p.getArtnetConfig();
     config.fps = 25;
-    config.nodes[0] = { ...config.nodes[0], ip: " 2.0.0.10 " };
-    config.nodes[1] = { ...config.nodes[1], mode: "broadcast", broadcast: "  " };
-    config.nodes.push({ ...config.nodes[0], id: "x", enabled: false });
-    config.nodes.push({ ...config.nodes[0], id: "y", mode: "broadcast", broadcast: "2.255.255.255" });
+    config.nodes[0] = { ...config.nodes[0]!, ip: " 2.0.0.10 " };
+    config.nodes[1] = { ...config.nodes[1]!, mode: "broadcast", broadcast: "  " };
+    config.nodes.push({ ...config.nodes[0]!, id: "x", enabled: false });
+    config.nodes.push({ ...config.nodes[0]!, id: "y", mode: "broadcast", broadcast: "2.255.255.255" });
     config.usb.enabled = false;
     expect(p.setArtnetConfig(config)).toEqual([]);
     const report = p.getStatus();
@@ -207,7 +207,7 @@ describe("tube generator", () => {
     const tubes = generateTubeList(kPreviewGenerator, 170);
     expect(tubes).toHaveLength(26);
     expect(tubes[0]).toEqual({ name: "Tube 1", zone: "matrix", pos: 1, led: 120, dir: "up", universe: 0, address: 1 });
-    expect(places([tubes[1], tubes[2], tubes[3], tubes[25]])).toEqual([
+    expect(places([tubes[1]!, tubes[2]!, tubes[3]!, tubes[25]!])).toEqual([
       ["Tube 2", 2, "up", 0, 361],
       ["Tube 3", 3, "up", 1, 211],
       ["Tube 4", 4, "up", 2, 61],
@@ -269,7 +269,7 @@ describe("tube preview", () => {
       [255, 0, 0], [60, 60, 60], [60, 60, 60], [0, 0, 255],
     ]);
     expect(testColour(id, three, 0, 0, 0)).toEqual([0, 0, 0]);
-    expect(testColour(id, [{ ...three[0], led: 1 }, { ...three[0], led: 1 }], 1, 0, 0)).toEqual([255, 0, 0]);
+    expect(testColour(id, [{ ...three[0]!, led: 1 }, { ...three[0]!, led: 1 }], 1, 0, 0)).toEqual([255, 0, 0]);
     expect([0, 1, 2, 3].map((i) => testColour({ type: "gradient" }, three, 0, i, 0))).toEqual([
       [255, 0, 0], [170, 0, 85], [85, 0, 170], [0, 0, 255],
     ]);

@@ -150,7 +150,7 @@ export function previewPixels(
   config.tubes.forEach((tube, index) => {
     for (let led = 0; led < tube.led; led += 1) {
       const rgb = testColour(test, config.tubes, index, led, seconds);
-      for (let c = 0; c < 3; c += 1) out[at + c] = toByte(rgb[c] * scale);
+      for (let c = 0; c < 3; c += 1) out[at + c] = toByte(rgb[c]! * scale);
       at += 3;
     }
   });

@@ -24,9 +24,9 @@ describe("status poll", () => {
     expect(pending).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(350);
     expect(pending).toHaveLength(4);
-    pending[3].resolve(4);
-    pending[0].resolve(1);
-    pending[1].reject("Command get_status not found");
+    pending[3]!.resolve(4);
+    pending[0]!.resolve(1);
+    pending[1]!.reject("Command get_status not found");
     await vi.advanceTimersByTimeAsync(0);
     expect(stored).toEqual([4, 1]);
     stop();
@@ -45,16 +45,16 @@ describe("output poll", () => {
     expect(pending).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(240);
     expect(pending).toHaveLength(1);
-    pending[0].reject("busy");
+    pending[0]!.reject("busy");
     await vi.advanceTimersByTimeAsync(80);
     expect(pending).toHaveLength(2);
-    pending[1].resolve(7);
+    pending[1]!.resolve(7);
     await vi.advanceTimersByTimeAsync(80);
     expect(stored).toEqual([7]);
     expect(pending).toHaveLength(3);
     // A reply that arrives after the stop is dropped.
     stop();
-    pending[2].resolve(8);
+    pending[2]!.resolve(8);
     await vi.advanceTimersByTimeAsync(400);
     expect(stored).toEqual([7]);
     expect(pending).toHaveLength(3);

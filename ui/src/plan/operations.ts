@@ -3,22 +3,9 @@ import type { FixtureMount, FixtureRecord, ItemKind, PlanItem, PlanPoint, ShowDo
 import { expandFixtures, fixturesOf } from "../show/fixtures";
 import { ownerId } from "../show/ids";
 import { clamp, clamp01, isFiniteNumber, isHexColour, isObject, list, num, own, putOwn } from "../show/safe";
-import {
-  carryPosition,
-  cleanMount,
-  defaultItemSize,
-  findItem,
-  fixturePoint,
-  fixturesOn,
-  itemsOf,
-  mountOf,
-  newItemName,
-  placeFixtureAt,
-  planOf,
-  snapToStep,
-  withMount,
-  type Point,
-} from "./plan";
+import { defaultItemSize, findItem, itemsOf, planOf, snapToStep, type Point } from "./geometry";
+import { newItemName } from "./labels";
+import { carryPosition, cleanMount, fixturePoint, fixturesOn, mountOf, placeFixtureAt, withMount } from "./mounting";
 import { newZoneColour, newZoneName, pointsOf, zonesOf } from "./points";
 import type { Placement } from "./wizard";
 
@@ -246,7 +233,7 @@ export function movePoint(show: ShowDocument, id: number, x: number, y: number):
 export function addPoint(show: ShowDocument, name: string): { show: ShowDocument; id: number } {
   const points = pointsOf(show);
   const id = nextId(points);
-  const first = points[0];
+  const first = points[0]!;
   const point = { id, name, x: Math.min(0.95, num(first.x, 0.5) + 0.12), y: num(first.y, 0.72) };
   return { show: { ...show, points: [...points, point] }, id };
 }

@@ -31,7 +31,7 @@ export function aimPointList(show: unknown): PlanPoint[] {
 export function homePointOf(show: unknown, fixtureId: number): PlanPoint {
   const zone = zoneOf(show, fixtureId);
   if (zone) return { id: zoneCentreId(zone.id), name: zone.name, x: zone.x, y: zone.y };
-  return pointsOf(show)[0];
+  return pointsOf(show)[0]!;
 }
 
 export const zonePalette: readonly string[] = [
@@ -58,10 +58,10 @@ export function newZoneName(zones: readonly Zone[]): string {
 
 export function newZoneColour(zones: readonly Zone[]): string {
   const used = new Set(zones.map((zone) => zone.color));
-  return zonePalette.find((colour) => !used.has(colour)) ?? zonePalette[zones.length % zonePalette.length];
+  return zonePalette.find((colour) => !used.has(colour)) ?? zonePalette[zones.length % zonePalette.length]!;
 }
 
 // A zone's colour as drawn: only "#RRGGBB" from a document reaches the style sheet.
 export function zoneColour(zone: Zone, index = 0): string {
-  return cssColour(zone.color, zonePalette[((index % zonePalette.length) + zonePalette.length) % zonePalette.length]);
+  return cssColour(zone.color, zonePalette[((index % zonePalette.length) + zonePalette.length) % zonePalette.length]!);
 }

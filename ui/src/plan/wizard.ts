@@ -1,7 +1,7 @@
 // The plan wizard's builder: a room, its stage, booth, floor, truss and totems from a few answers.
 import type { FixtureMount, PlanItem, VenuePlan } from "../show/types";
 import { clamp, clamp01, putOwn } from "../show/safe";
-import { pointAlong, type Point } from "./plan";
+import { pointAlong, type Point } from "./geometry";
 
 export interface WizardAnswers {
   room: "small" | "medium" | "large" | "outdoor";
@@ -96,7 +96,7 @@ export function buildWizardPlan(answers: WizardAnswers, fixtures: readonly { id:
       [1, -1],
       [-1, 1],
       [1, 1],
-    ]) {
+    ] as const) {
       totem(X(floor.x + sx * (FW / 2 + 0.5)), Math.min(D - 0.5, floor.y + sy * (FD / 2 + 0.5)));
     }
   }
@@ -115,7 +115,8 @@ export function buildWizardPlan(answers: WizardAnswers, fixtures: readonly { id:
         const k = totems.length;
         const round = Math.floor(i / k);
         const shift = round === 0 ? 0 : (round % 2 === 1 ? 0.3 : -0.3) * Math.ceil(round / 2);
-        p = { x: totems[i % k].x + shift, y: totems[i % k].y };
+        const post = totems[i % k]!;
+        p = { x: post.x + shift, y: post.y };
       } else {
         p = { x: floor.x - FW / 2 + ((i + 0.5) * FW) / n, y: floor.y - FD / 2 - 0.4 };
       }

@@ -145,7 +145,7 @@ function wheelText(wheel: WheelControl, o: number): string {
   const half = wheel.half;
   if (typeof half === "number" && half !== 0) {
     const i = slots.findIndex((s) => s.value + half === o);
-    if (i >= 0) return `${slots[i].label} / ${slots[(i + 1) % slots.length].label}`;
+    if (i >= 0) return `${slots[i]!.label} / ${slots[(i + 1) % slots.length]!.label}`;
   }
   const shaking = slots.find((s) => Array.isArray(s.shake) && inRange({ from: s.shake[0], to: s.shake[1] }, o));
   if (shaking) return `${shaking.label} ~`;

@@ -26,8 +26,8 @@ export function secondaryColourGroups(profile: FixtureProfile | undefined): Map<
       const attr = control.attr;
       const m = kEmitterWord.exec(attr);
       if (!m || (m[1] === "" && m[3] === "")) continue;
-      const key = `${m[1].toLowerCase()}\u0000${m[3].toLowerCase()}`;
-      const emitter = m[2].toLowerCase() as Emitter;
+      const key = `${m[1]!.toLowerCase()}\u0000${m[3]!.toLowerCase()}`;
+      const emitter = m[2]!.toLowerCase() as Emitter;
       let entry = groups.get(key);
       if (!entry) groups.set(key, (entry = new Map()));
       if (!entry.has(emitter)) entry.set(emitter, attr);
@@ -71,7 +71,7 @@ export function mixEmitters(emitters: readonly Emitter[], r: number, g: number, 
 export function colourValues(profile: FixtureProfile | undefined, colour: string): Record<string, number> | undefined {
   const rgb = hexToRgb(colour);
   if (!rgb || !profile) return undefined;
-  const [r, g, b] = rgb.map((v) => v / 255);
+  const [r, g, b] = [rgb[0] / 255, rgb[1] / 255, rgb[2] / 255];
   const wheel = colourWheel(profile);
   if (wheel) {
     let best: number | undefined;

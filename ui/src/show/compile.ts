@@ -133,12 +133,12 @@ export function colourTable(profile: FixtureProfile | undefined): Rgb[] | null {
       }
       const at = half === undefined ? -1 : slots.findIndex((s) => s.value + half === v && s.rgb !== null);
       if (at >= 0) {
-        const a = slots[at].rgb!;
-        const b = slots[(at + 1) % slots.length].rgb ?? a;
+        const a = slots[at]!.rgb!;
+        const b = slots[(at + 1) % slots.length]!.rgb ?? a;
         table.push([Math.round((a[0] + b[0]) / 2), Math.round((a[1] + b[1]) / 2), Math.round((a[2] + b[2]) / 2)]);
         continue;
       }
-      let best = coloured[0];
+      let best = coloured[0]!;
       for (const s of coloured) if (Math.abs(s.value - v) < Math.abs(best.value - v)) best = s;
       table.push([...best.rgb!] as Rgb);
     }

@@ -1,6 +1,7 @@
 // The show document's validity test, the empty show and the migration applied to every loaded show.
 import { registerProfiles } from "../profiles/registry";
-import { freshDefaultPlan, itemsOf, supportOf } from "../plan/plan";
+import { freshDefaultPlan, itemsOf } from "../plan/geometry";
+import { supportOf } from "../plan/mounting";
 import type { ExecutorRecord, FixtureRecord, SceneRecord, ShowDocument } from "./types";
 import { fixtureHasAttr } from "./fixtures";
 import { clamp, isFiniteNumber, isObject, list, num } from "./safe";

@@ -63,7 +63,7 @@ export function effectColourList(profile: FixtureProfile | undefined): number[] 
   if (slots.length === 0) return undefined;
   return effectColours.map((hex) => {
     const [r, g, b] = hexToRgb(hex)!;
-    let best = slots[0];
+    let best = slots[0]!;
     let bestDist = Infinity;
     for (const s of slots) {
       const [sr, sg, sb] = s.rgb!;

@@ -11,7 +11,8 @@ import {
   profileDefault,
   registryVersion,
 } from "../profiles/registry";
-import { faceAngles, faceOf, headHeight, hangOf, planOf, supportOf } from "../plan/plan";
+import { planOf } from "../plan/geometry";
+import { faceAngles, faceOf, headHeight, hangOf, supportOf } from "../plan/mounting";
 import type { ExpandedFixture, FixtureRecord, ShowDocument, VenuePlan } from "./types";
 import { kPartsPerOwner, ownerId, partId } from "./ids";
 import { clamp01, degToRad, isObject, list, num, own, putOwn } from "./safe";
@@ -122,16 +123,19 @@ export function patchProblems(fixtures: readonly FixtureRecord[]): Record<string
   const problems: Record<string, string> = {};
   const spans = fixtures.map(channelSpan);
   fixtures.forEach((f, i) => {
-    if (spans[i][1] > 512) putOwn(problems, String(f.id), `dépasse le canal 512 (finit à ${spans[i][1]})`);
+    const end = spans[i]![1];
+    if (end > 512) putOwn(problems, String(f.id), `dépasse le canal 512 (finit à ${end})`);
   });
   for (let i = 0; i < fixtures.length; i += 1) {
+    const a = fixtures[i]!;
+    const [si, ei] = spans[i]!;
     for (let j = i + 1; j < fixtures.length; j += 1) {
-      if (fixtures[i].universe !== fixtures[j].universe) continue;
-      const [si, ei] = spans[i];
-      const [sj, ej] = spans[j];
+      const b = fixtures[j]!;
+      if (a.universe !== b.universe) continue;
+      const [sj, ej] = spans[j]!;
       if (si <= ej && sj <= ei) {
-        putOwn(problems, String(fixtures[i].id), `chevauche ${fixtures[j].name}`);
-        putOwn(problems, String(fixtures[j].id), `chevauche ${fixtures[i].name}`);
+        putOwn(problems, String(a.id), `chevauche ${b.name}`);
+        putOwn(problems, String(b.id), `chevauche ${a.name}`);
       }
     }
   }

@@ -282,7 +282,7 @@ export function buildExecutor(
       const info = effectInfo(item.effect);
       if (info) {
         const effect: EffectRecord = { kind: info.kind, fixtures: fixtures.map((f) => f.id), beats: info.beats, size: info.size };
-        const colors = info.kind === "colors" ? effectColourList(findProfile(fixtures[0].profile)) : undefined;
+        const colors = info.kind === "colors" ? effectColourList(findProfile(fixtures[0]!.profile)) : undefined;
         if (colors) effect.colors = colors;
         effects.push(effect);
         yielded = true;

@@ -126,7 +126,7 @@ function read(v: unknown, kind: Kind, path: string): string | null {
       if (Array.isArray(v)) {
         if (v.length > kind.fields.length) return at("fewer elements in array");
         for (let i = 0; i < kind.fields.length; i += 1) {
-          const [key, k, required] = kind.fields[i];
+          const [key, k, required] = kind.fields[i]!;
           if (i >= v.length) {
             if (required) return at(`struct ${kind.name} with ${kind.fields.length} elements`);
             continue;

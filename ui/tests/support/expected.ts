@@ -80,7 +80,11 @@ export function goOutput(tables: Tables, exec: number): Record<string, number> {
   return out;
 }
 
-export function aimVectorOutput(tables: Tables, fixture: number, point: number): { pan: number; tilt: number } {
+export function aimVectorOutput(
+  tables: Tables,
+  fixture: number,
+  point: number,
+): { pan: number | undefined; tilt: number | undefined } {
   const { frame } = defaults(tables);
   aimAt(frame, tables.aim.fixtures.find((a) => a.id === fixture), tables, point);
   const out = finish(frame, tables);

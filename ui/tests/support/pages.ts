@@ -53,7 +53,7 @@ export interface StaticSite {
 
 export async function serveFolder(folder: string): Promise<StaticSite> {
   const server: Server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]));
+    const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]!));
     const file = join(folder, path === "/" ? "index.html" : path);
     try {
       const body = readFileSync(file);

@@ -1,0 +1,56 @@
+# Unit tests (a core binary without GTK, a shell binary), host and window tests, fuzzing, benchmarks.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Tests reach every folder: they check each layer from outside.
+file(GLOB_RECURSE TEMBRIN_CORE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+list(FILTER TEMBRIN_CORE_TEST_SOURCES EXCLUDE REGEX "/tests/shell/")
+add_executable(tembrin_core_tests ${TEMBRIN_CORE_TEST_SOURCES})
+target_include_directories(tembrin_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tembrin_core_tests PRIVATE tembrin_app GTest::gtest GTest::gtest_main
+  GTest::gmock)
+gtest_discover_tests(tembrin_core_tests DISCOVERY_TIMEOUT 60)
+
+file(GLOB TEMBRIN_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/*_test.cpp)
+add_executable(tembrin_shell_tests ${TEMBRIN_SHELL_TEST_SOURCES})
+target_include_directories(tembrin_shell_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tembrin_shell_tests PRIVATE tembrin_shell GTest::gtest GTest::gtest_main
+  GTest::gmock)
+gtest_discover_tests(tembrin_shell_tests DISCOVERY_TIMEOUT 60)
+
+# The shell with a small test page in place of the console's pages, for the bridge checks.
+file(GLOB TEMBRIN_PROBE_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/page/*)
+embed_table(probe_pages PROBE_PAGES_SOURCE COMPRESS
+  DEPENDS ${TEMBRIN_PROBE_PAGE} ROOTS ${CMAKE_SOURCE_DIR}/tests/shell/page)
+tembrin_program(tembrin-shell-probe shell tests/shell/probe_main.cpp ${PROBE_PAGES_SOURCE})
+
+file(GLOB TEMBRIN_HOST_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/host/test_*.py)
+foreach(t ${TEMBRIN_HOST_TESTS})
+  get_filename_component(name ${t} NAME_WE)
+  add_test(NAME host.${name}
+    COMMAND python3 ${t} --host $<TARGET_FILE:tembrin-core-host> --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(host.${name} PROPERTIES TIMEOUT 600)
+endforeach()
+
+# The window under Xvfb: the real program, and the probe with its test page.
+file(GLOB TEMBRIN_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/test_*.py)
+foreach(t ${TEMBRIN_SHELL_TESTS})
+  get_filename_component(name ${t} NAME_WE)
+  add_test(NAME shell.${name}
+    COMMAND python3 ${t} --program $<TARGET_FILE:tembrin-dmx>
+      --probe $<TARGET_FILE:tembrin-shell-probe> --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(shell.${name} PROPERTIES TIMEOUT 300 PROCESSORS 2)
+endforeach()
+
+include(cmake/fuzz.cmake)
+
+find_package(benchmark REQUIRED)
+file(GLOB TEMBRIN_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+foreach(b ${TEMBRIN_BENCHES})
+  get_filename_component(name ${b} NAME_WE)
+  add_executable(${name} ${b})
+  target_link_libraries(${name} PRIVATE tembrin_app benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks build their inputs with the tests' own fixtures.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+endforeach()

@@ -1,0 +1,72 @@
+// Dispatch by exact name, and the bridge's refusal texts.
+#include "app/dispatch.hpp"
+
+#include "app/app_state.hpp"
+
+namespace tembrin {
+
+const Json* Args::find(std::string_view key) const {
+  if (!request_.args.is_object()) return nullptr;
+  auto it = request_.args.find(std::string(key));
+  return it == request_.args.end() ? nullptr : &*it;
+}
+
+Error Args::refuse(std::string_view key, const std::string& why) const {
+  return make_error("invalid args `" + std::string(key) + "` for command `" + request_.name +
+                    "`: " + why);
+}
+
+std::string Args::missing_key_text(std::string_view key) const {
+  return "command " + request_.name + " missing required key " + std::string(key);
+}
+
+std::string Args::bytes_payload_text(std::string_view key) const {
+  return "command " + request_.name + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+std::size_t command_count() {
+  return command_table().size();
+}
+
+bool dispatch_command(Application& app, CommandRequest request, ReplyFn reply) {
+  const CommandEntry* entry = nullptr;
+  for (const auto& e : command_table()) {
+    if (e.name == request.name) {
+      entry = &e;
+      break;
+    }
+  }
+  if (!entry) return false;
+  if (entry->async) {
+    auto handler = entry->async;
+    app.spawn([&app, handler, request = std::move(request), reply = std::move(reply)]() mutable {
+      handler(app, std::move(request), std::move(reply));
+    });
+    return true;
+  }
+  const Args args(request);
+  try {
+    if (entry->plain) {
+      reply(entry->plain(args));
+      return true;
+    }
+    AppState* state = app.state();
+    if (!state) {
+      reply(Reply::error("state not managed for field `state` on command `" + request.name +
+                         "`. The state must be registered before the command is used."));
+      return true;
+    }
+    reply(entry->with_state(*state, args));
+  } catch (const std::exception& ex) {
+    // Cannot happen by design; a command must still answer once.
+    reply(Reply::error(std::string("Erreur interne : ") + ex.what()));
+  }
+  return true;
+}
+
+}  // namespace tembrin

@@ -1,0 +1,67 @@
+// One Art-Net node's share of a tick: its ArtDmx packets, sequence number, rate and status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "artnet/discovery_state.hpp"
+#include "output/output_config.hpp"
+#include "artnet/packets.hpp"
+#include "output/node_status.hpp"
+#include "playback/engine_state.hpp"
+#include "base/clock.hpp"
+#include "platform/udp_socket.hpp"
+
+namespace tembrin {
+
+// Where ArtDmx packets go: the shared Art-Net socket, or a fake in tests.
+class DatagramSender {
+ public:
+  virtual ~DatagramSender() = default;
+  // 0 on success, else the system's error number.
+  virtual int send(Ipv4Endpoint to, const std::uint8_t* data, std::size_t size) = 0;
+};
+
+class SocketSender final : public DatagramSender {
+ public:
+  explicit SocketSender(const UdpSocket& socket) : socket_(socket) {}
+  int send(Ipv4Endpoint to, const std::uint8_t* data, std::size_t size) override {
+    return socket_.send_to(to, data, size);
+  }
+
+ private:
+  const UdpSocket& socket_;
+};
+
+struct RateWindow {
+  std::uint32_t frames = 0;
+  Instant since{};
+  float rate = 0;
+};
+
+// The output thread's own tables and buffers, reused from tick to tick.
+struct NodeOutputTables {
+  std::unordered_map<std::string, std::uint8_t> sequence_numbers;
+  std::unordered_map<std::string, RateWindow> rate_windows;
+  std::vector<Universe> buffers;
+  ArtDmxPacket packet{};
+  Duration engine_lock_held{};  // summed over the nodes, for measurement
+};
+
+// 0 under blackout, else the grand master limited to 0..1 (NaN counts as 0).
+float master_level(const EngineState& state);
+
+// The next sequence number: 255 wraps to 1, so 0 is never sent.
+inline std::uint8_t next_sequence(std::uint8_t s) {
+  return s == 255 ? 1 : static_cast<std::uint8_t>(s + 1);
+}
+
+// Runs with no lock held; takes the engine lock once when the node has a valid destination,
+// and sends with no lock held.
+NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
+                       Engine& engine, DatagramSender& sender, NodeOutputTables& tables,
+                       Clock& clock);
+
+}  // namespace tembrin

@@ -1,0 +1,114 @@
+// The "artnet-tx" tick and its pacing.
+#include "output/output_loop.hpp"
+
+#include <algorithm>
+
+#include "artnet/discovery.hpp"
+#include "playback/frame.hpp"
+
+namespace tembrin {
+
+Duration frame_period(std::uint32_t fps) {
+  const std::uint32_t f = std::clamp(fps, kMinFps, kMaxFps);
+  return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(1000000000LL / f));
+}
+
+TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, Clock& clock,
+                           DatagramSender& sender) {
+  TickReport report;
+  // 1. The configuration in force for this whole tick.
+  loop.config = *handles.output_config->lock();
+  loop.fps = loop.config.fps;
+  report.fps = loop.config.fps;
+
+  // 2. The detected names, refreshed at most every half second; a clock that went backwards
+  // skips the refresh.
+  const Instant now = clock.now();
+  if (handles.discovery && now >= loop.last_refresh && now - loop.last_refresh > kSnapshotRefresh) {
+    loop.node_snapshot = snapshot_nodes(*handles.discovery);
+    loop.last_refresh = clock.now();
+  }
+
+  // 3-10. The frame, under the engine lock.
+  {
+    auto state = handles.engine->lock();
+    const Instant locked = clock.now();
+    compute_frame(*state, locked);
+    report.engine_lock_held += clock.now() - locked;
+  }
+
+  // 11. Every configured node, with no lock held while sending.
+  loop.tables.engine_lock_held = Duration::zero();
+  std::vector<NodeStatus> statuses;
+  statuses.reserve(loop.config.nodes.size());
+  for (const auto& node : loop.config.nodes) {
+    statuses.push_back(
+        output_node(node, loop.node_snapshot, *handles.engine, sender, loop.tables, clock));
+  }
+  report.engine_lock_held += loop.tables.engine_lock_held;
+
+  // 12. Published as a whole.
+  *handles.node_statuses->lock() = std::move(statuses);
+  return report;
+}
+
+namespace {
+
+// Stands in for the socket when there is none, so the tick's order stays the same.
+class NoSender final : public DatagramSender {
+ public:
+  int send(Ipv4Endpoint, const std::uint8_t*, std::size_t) override { return 0; }
+};
+
+}  // namespace
+
+TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, Clock& clock) {
+  if (!handles.discovery) {
+    TickReport report;
+    loop.config = *handles.output_config->lock();
+    loop.fps = report.fps = loop.config.fps;
+    auto state = handles.engine->lock();
+    compute_frame(*state, clock.now());
+    return report;
+  }
+  SocketSender sender(handles.discovery->socket);
+  return run_output_tick(handles, loop, clock, sender);
+}
+
+Instant pace_output(OutputLoopState& loop, Clock& clock, Duration period) {
+  const Instant deadline = loop.frame_reference + period;
+  const Instant now = clock.now();
+  loop.frame_reference = now;
+  if (deadline > now) {
+    clock.sleep_until(deadline);
+    loop.frame_reference = deadline;
+  }
+  return deadline;
+}
+
+void run_output_engine(const StopFlag& stop, const OutputHandles& handles, Clock& clock,
+                       DatagramSender* sender) {
+  OutputLoopState loop(clock.now());
+  while (!stop->load(std::memory_order_relaxed)) {
+    try {
+      if (sender) {
+        (void)run_output_tick(handles, loop, clock, *sender);
+      } else {
+        (void)run_output_tick(handles, loop, clock);
+      }
+    } catch (...) {
+      // One bad tick must not end the output: the next one starts afresh.
+    }
+    pace_output(loop, clock, frame_period(loop.fps));
+  }
+}
+
+WorkerHandle start_output_thread(OutputHandles handles, Clock& clock) {
+  StopFlag stop = make_stop_flag();
+  auto thread = start_named_thread("artnet-tx", [stop, handles = std::move(handles), &clock] {
+    run_output_engine(stop, handles, clock);
+  });
+  return WorkerHandle(stop, std::move(thread));
+}
+
+}  // namespace tembrin

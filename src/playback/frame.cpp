@@ -1,0 +1,68 @@
+// The frame: master level, frame time, clocks, values, windows, rendering, stored values.
+#include "playback/frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "playback/render.hpp"
+#include "playback/value_computation.hpp"
+
+namespace tembrin {
+namespace {
+
+constexpr double kMaxFrameSeconds = 0.5;
+
+float master_level(const EngineState& state) {
+  if (state.blackout || !(state.grand_master > 0.0f)) return 0.0f;
+  return std::min(state.grand_master, 1.0f);
+}
+
+void advance_clocks(PlaybackState& ps, Instant now) {
+  double dt = 0;
+  if (ps.last_tick && now >= *ps.last_tick) {
+    dt = std::min(seconds_between(*ps.last_tick, now), kMaxFrameSeconds);
+  }
+  ps.last_tick = now;
+  if (ps.frozen) return;
+  const float tempo = std::isnan(ps.bpm) ? 1.0f : std::max(ps.bpm, 1.0f);
+  const float speed =
+      std::isnan(ps.masters.speed) ? 0.05f : std::clamp(ps.masters.speed, 0.05f, 8.0f);
+  ps.clock += dt;
+  ps.beats += static_cast<double>(tempo * speed) * dt / 60.0;
+}
+
+// `values` takes the new show's keys at the first tick that computes that show.
+void publish_values(PlaybackState& ps) {
+  auto& view = ps.dense.view;
+  const auto& show = ps.dense.show;
+  if (view.layout != show) {
+    if (view.next_layout == show) {
+      ps.values.swap(view.next);
+      view.cells.swap(view.next_cells);
+      view.next_layout.reset();
+    } else {
+      ps.values.clear();
+      view.cells.clear();
+      for (std::size_t s = 0; s < show->size(); ++s) {
+        view.cells.push_back(&ps.values.emplace(show->keys[s], 0.0f).first->second);
+      }
+    }
+    view.layout = show;
+  }
+  const auto& frame = ps.dense.scratch.frame;
+  for (std::size_t s = 0; s < view.cells.size(); ++s) *view.cells[s] = frame[s];
+}
+
+}  // namespace
+
+void compute_frame(EngineState& state, Instant now) {
+  auto& ps = state.playback;
+  const float master = master_level(state);
+  advance_clocks(ps, now);
+  compute_attribute_values(ps);
+  apply_windows(*ps.dense.show, ps.dense.scratch.frame);
+  render_universes(*ps.dense.show, ps.dense.scratch.frame, master, state.universes);
+  publish_values(ps);
+}
+
+}  // namespace tembrin

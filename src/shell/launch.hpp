@@ -1,0 +1,23 @@
+// The whole life of the program after the run-time start: compose, build and run the shell.
+#pragma once
+
+#include "shell/command_bridge.hpp"
+#include "assets/embedded_files.hpp"
+
+namespace tembrin {
+
+inline constexpr int kFatalExitStatus = 101;
+
+struct LaunchOptions {
+  const EmbeddedTable* pages = nullptr;  // none: the console's own pages
+  ExtraOpHandler extra_ops;              // test builds only
+  bool console_to_stdout = false;
+};
+
+// Never returns: the process ends from inside the event loop, or with status 101.
+[[noreturn]] void launch_application(LaunchOptions options = {});
+
+// One line on standard error, then the process ends with status 101.
+[[noreturn]] void fatal_error(const std::string& text);
+
+}  // namespace tembrin
