@@ -1,5 +1,4 @@
 # Unit tests (a core binary without GTK, a shell binary), host and window tests, fuzzing, benchmarks.
-enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -54,3 +53,13 @@ foreach(b ${TEMBRIN_BENCHES})
   # Benchmarks build their inputs with the tests' own fixtures.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
 endforeach()
+
+# The layering holds in the build: a layer's include root reaches the folders below it only.
+add_test(NAME layering.playback_cannot_include_app
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${TEMBRIN_LAYER_ROOTS}/playback
+    ${CMAKE_SOURCE_DIR}/tests/layering/playback_includes_app.cpp)
+set_tests_properties(layering.playback_cannot_include_app PROPERTIES
+  PASS_REGULAR_EXPRESSION "app/app_state.hpp: No such file or directory")
+add_test(NAME layering.playback_includes_records
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${TEMBRIN_LAYER_ROOTS}/playback
+    ${CMAKE_SOURCE_DIR}/tests/layering/playback_includes_records.cpp)
