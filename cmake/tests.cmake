@@ -63,3 +63,9 @@ set_tests_properties(layering.playback_cannot_include_app PROPERTIES
 add_test(NAME layering.playback_includes_records
   COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${TEMBRIN_LAYER_ROOTS}/playback
     ${CMAKE_SOURCE_DIR}/tests/layering/playback_includes_records.cpp)
+
+# The checks of .clang-tidy over the core and the front-ends.
+find_program(RUN_CLANG_TIDY NAMES run-clang-tidy run-clang-tidy-14 REQUIRED)
+add_test(NAME tidy.src
+  COMMAND ${RUN_CLANG_TIDY} -quiet -p ${CMAKE_BINARY_DIR} -j 4 ${CMAKE_SOURCE_DIR}/src/)
+set_tests_properties(tidy.src PROPERTIES TIMEOUT 900 PROCESSORS 4)

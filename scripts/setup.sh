@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 run_pkgs=(cmake g++ pkg-config nlohmann-json3-dev zlib1g-dev libbrotli-dev libicu-dev
   libsodium-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev nodejs)
 # clang links libFuzzer from libclang-rt-14-dev, only recommended by clang on Debian 12.
-test_pkgs=(clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev
+test_pkgs=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
   python3 iproute2 socat ola tshark minisign openssl xvfb xauth xdotool x11-utils imagemagick
   chromium)
 # Brought in when no node on PATH is one the interface's tools accept.
