@@ -1,7 +1,6 @@
 """ArtDmx on the wire: bytes, universe numbering, sequences, rates, test patterns, node statuses
 and tshark's decoding. The host runs in one namespace, the peers in another (192.0.2.0/24)."""
 
-import json
 import os
 import statistics
 import sys
@@ -12,17 +11,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import artnet_peer  # noqa: E402
 import tembrin_host  # noqa: E402
-from artnet_peer import OP_DMX, OP_POLL  # noqa: E402
+from artnet_peer import OP_DMX, node  # noqa: E402
+from tembrin_host import HOST_IP, PEER_IP  # noqa: E402
 
-HOST_IP, PEER_IP = "192.0.2.1", "192.0.2.2"
 HEADER = b"Art-Net\x00" + b"\x00\x50" + b"\x00\x0e"
-
-
-def node(node_id, ip, start=1, count=1, artnet=0, port=6454, enabled=True, mode="unicast",
-         broadcast=""):
-    return {"id": node_id, "name": node_id.upper(), "enabled": enabled, "mode": mode, "ip": ip,
-            "broadcast": broadcast, "universeStart": start, "universeCount": count,
-            "artnetStart": artnet, "port": port}
 
 
 def ticks(packets):

@@ -3,7 +3,6 @@ and the parser's edges, ageing out of "artnet_nodes", a real OLA node, and the i
 
 import json
 import os
-import subprocess
 import sys
 import time
 import unittest
@@ -11,15 +10,15 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import artnet_peer  # noqa: E402
 import tembrin_host  # noqa: E402
-from artnet_peer import OP_POLL, art_poll_reply  # noqa: E402
-
-HOST_IP, PEER_IP = "192.0.2.1", "192.0.2.2"
-ART_POLL = bytes.fromhex("4172742d4e6574000020000e0200")
+from artnet_peer import ART_POLL, OP_POLL, art_poll_reply, node  # noqa: E402
+from tembrin_host import HOST_IP, PEER_IP  # noqa: E402
 
 
 def unicast(node_id, ip, port=6454, enabled=True, artnet=0):
-    return {"id": node_id, "name": node_id, "enabled": enabled, "mode": "unicast", "ip": ip,
-            "universeStart": 1, "universeCount": 1, "artnetStart": artnet, "port": port}
+    """A unicast node without the broadcast member, which such a node does not need."""
+    record = node(node_id, ip, artnet=artnet, port=port, enabled=enabled, name=node_id)
+    del record["broadcast"]
+    return record
 
 
 class Pair(unittest.TestCase):

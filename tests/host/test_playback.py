@@ -9,23 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import tembrin_host  # noqa: E402
-
-NO_AIM = {"fixtures": [], "points": []}
-
-
-def ch(attr, intensity=False, fade=False, default=0, fine=False):
-    return {"attr": attr, "intensity": intensity, "fade": fade, "default": default, "fine": fine}
-
-
-def par(fid, universe=0, address=0):
-    return {"id": fid, "universe": universe, "address": address,
-            "channels": [ch("dimmer", True), ch("color", fade=True), ch("pan", fade=True),
-                         ch("tilt", fade=True)]}
-
-
-def cue(values, fade=0, effects=()):
-    return {"values": [{"fixture": f, "attr": a, "value": v} for f, a, v in values],
-            "fade": fade, "effects": list(effects)}
+from show_samples import NO_AIM, ch, cue, par  # noqa: E402
 
 
 class Engine:

@@ -12,8 +12,6 @@ import tembrin_host  # noqa: E402
 GOLDEN_DIR = os.path.join(os.path.dirname(__file__), "..", "..", "ui", "tests", "golden")
 # The core aims in 32-bit floats, the interface in 64-bit ones: pan and tilt may differ by one step.
 AIM_TOLERANCE = 1
-MISSING = ("Command set_show not found", "Command get_output not found", "Command exec_go not found",
-           "Command set_values not found", "Command _advance not found")
 
 
 def goldens():
@@ -48,12 +46,7 @@ class ShowCompileTest(unittest.TestCase):
         self.host.close()
 
     def call(self, cmd, args=None):
-        try:
-            return self.host.call(cmd, args)
-        except tembrin_host.HostError as error:
-            if str(error) in MISSING:
-                self.skipTest(str(error))
-            raise
+        return self.host.call(cmd, args)
 
     def wait_for(self, expected, what, ticks=5):
         """Runs frames on the fake clock until every expected value shows in "get_output"."""

@@ -5,7 +5,6 @@ import os
 import random
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -13,22 +12,13 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import tembrin_host  # noqa: E402
-from tembrin_host import HostError  # noqa: E402
+from data_files import mtime_ms, pretty, read_bytes, write_text  # noqa: E402
+from other_user import as_user  # noqa: E402
+from show_samples import NO_AIM, show  # noqa: E402
+from status_replies import DETACHED  # noqa: E402
 
 NO_FILE = "Aucun fichier : utilise « Enregistrer sous… »."
 GONE = "Cette sauvegarde n'existe plus."
-
-
-def pretty(doc):
-    """The core's file form for documents whose numbers stay in the plain range."""
-    return json.dumps(doc, indent=2, sort_keys=True, ensure_ascii=False)
-
-
-def show(fixtures=1, scenes=0, **extra):
-    doc = {"version": 1, "fixtures": [{"id": i + 1, "name": f"Lyre {i + 1}"} for i in range(fixtures)],
-           "scenes": [{"name": f"S{i}"} for i in range(scenes)]}
-    doc.update(extra)
-    return doc
 
 
 def random_doc(rng, depth=0):
@@ -51,21 +41,6 @@ def random_doc(rng, depth=0):
         return [random_doc(rng, depth + 1) for _ in range(rng.randint(0, 4))]
     keys = ["a", "B", "é", "~", "z", "0", "Zèbre", "aa", ""]
     return {rng.choice(keys): random_doc(rng, depth + 1) for _ in range(rng.randint(0, 4))}
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write_text(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(text)
-
-
-def mtime_ms(path):
-    return os.stat(path).st_mtime_ns // 1_000_000
 
 
 class ShowFilesCase(unittest.TestCase):
@@ -93,13 +68,7 @@ class ShowFilesCase(unittest.TestCase):
 
     def set_show(self, doc, host=None):
         host = host or self.host
-        try:
-            host.call("set_show", {"show": doc, "fixtures": [], "executors": [],
-                                   "aim": {"fixtures": [], "points": []}})
-        except HostError as e:
-            if str(e) == "Command set_show not found":
-                self.skipTest("set_show is not built yet")
-            raise
+        host.call("set_show", {"show": doc, "fixtures": [], "executors": [], "aim": NO_AIM})
 
 
 class SaveTest(ShowFilesCase):
@@ -204,11 +173,9 @@ class SaveTest(ShowFilesCase):
         self.host.call("save_show_file", {"path": self.p("Gala"), "show": saved})
         self.assertIn(b'"level": 2,', read_bytes(self.p("Gala.tembrin")))
         self.host.send_raw(json.dumps({"cmd": "set_show", "args": {
-            "show": saved, "fixtures": [], "executors": [], "aim": {"fixtures": [], "points": []}}}).replace(
+            "show": saved, "fixtures": [], "executors": [], "aim": NO_AIM}}).replace(
             '"level": 2', '"level": 2.0'))
         reply = json.loads(self.host.next_line())
-        if reply.get("err") == "Command set_show not found":
-            self.skipTest("set_show is not built yet")
         self.assertNotIn("err", reply)
         self.assertTrue(self.status()["dirty"])
         self.set_show(saved)
@@ -276,8 +243,7 @@ class OpenTest(ShowFilesCase):
         os.remove(path)
         again = tembrin_host.Host(data_home=self.data_home)
         try:
-            self.assertEqual(again.call("show_file_status"),
-                             {"path": None, "fileName": None, "dirty": False, "savedAt": None})
+            self.assertEqual(again.call("show_file_status"), DETACHED)
             self.assertEqual(read_bytes(os.path.join(self.data, "files.json")),
                              json.dumps({"current": path}).encode())
         finally:
@@ -444,10 +410,7 @@ class PrivateFallbackTest(unittest.TestCase):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def host(self):
-        return tembrin_host.Host(
-            host_path="setpriv",
-            extra_args=[f"--reuid={self.UID}", f"--regid={self.UID}", "--clear-groups", tembrin_host.options().host],
-            env={"XDG_DATA_HOME": "", "HOME": "", "TMPDIR": self.tmp})
+        return as_user(self.UID, env={"XDG_DATA_HOME": "", "HOME": "", "TMPDIR": self.tmp})
 
     def test_created_private_on_first_write(self):
         with self.host() as host:

@@ -3,7 +3,6 @@
 Runs itself again in a private mount namespace, where it mounts a small tmpfs of its own."""
 
 import errno
-import json
 import os
 import shutil
 import subprocess
@@ -17,14 +16,11 @@ if os.environ.get("TEMBRIN_OWN_MOUNTS") != "1":
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import tembrin_host  # noqa: E402
+from data_files import pretty  # noqa: E402
 
 
 def show(fixtures):
     return {"version": 1, "fixtures": [{"id": i, "name": "x" * 50} for i in range(fixtures)]}
-
-
-def pretty(doc):
-    return json.dumps(doc, indent=2, sort_keys=True, ensure_ascii=False)
 
 
 class DiskTest(unittest.TestCase):

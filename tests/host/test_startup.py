@@ -5,31 +5,26 @@ clock, and every data-folder file damaged in turn."""
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import artnet_peer  # noqa: E402
 import tembrin_host  # noqa: E402
-import test_artnet_output  # noqa: E402
-import test_playback  # noqa: E402
-import test_show_files  # noqa: E402
-import test_status  # noqa: E402
-import test_tubes  # noqa: E402
-from artnet_peer import OP_DMX, OP_POLL  # noqa: E402
+from artnet_peer import ART_POLL, OP_DMX, OP_POLL, node  # noqa: E402
+from data_files import (DATA, DataHome, mtime_ms, pretty, pretty_in_order,  # noqa: E402
+                        read_bytes, write_text)
+from other_user import as_user, chown_tree, setpriv_argv  # noqa: E402
+from show_samples import NO_AIM, cue, par, show  # noqa: E402
+from status_replies import (DETACHED, FRESH, executor_row, usb_round_made,  # noqa: E402
+                            wait_for_status)
+from tembrin_host import HOST_IP, PEER_IP  # noqa: E402
+from tube_samples import TUBES_CONFIG  # noqa: E402
 
-HOST_IP, PEER_IP = "192.0.2.1", "192.0.2.2"
-ART_POLL = bytes.fromhex("4172742d4e6574000020000e0200")
-DATA = "fr.tembrin.dmx"
 # Users of their own, so that a thread limit or a permission counts only this test's processes.
 FILES_UID, THREADS_UID = 54330, 54331
-pretty = test_show_files.pretty
-read_bytes = test_show_files.read_bytes
 
 
 def tree(root):
@@ -45,54 +40,12 @@ def tree(root):
     return entries
 
 
-def as_user(uid, extra_args=(), **kw):
-    """A host under another uid: tests run as root, who reads every file whatever its mode."""
-    if os.geteuid() != 0:
-        return tembrin_host.Host(extra_args=extra_args, **kw)
-    return tembrin_host.Host(
-        host_path="setpriv",
-        extra_args=[f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-                    tembrin_host.options().host] + list(extra_args), **kw)
-
-
-def chown_tree(root, uid):
-    if os.geteuid() != 0:
-        return
-    os.chown(root, uid, uid)
-    for folder, dirs, files in os.walk(root):
-        for name in dirs + files:
-            os.lchown(os.path.join(folder, name), uid, uid)
-
-
 def thread_names(pid):
     names = []
     for task in os.listdir(f"/proc/{pid}/task"):
         with open(f"/proc/{pid}/task/{task}/comm") as f:
             names.append(f.read().strip())
     return sorted(names)
-
-
-class DataHome:
-    """A temporary XDG_DATA_HOME whose "fr.tembrin.dmx" holds the given files (text or bytes)."""
-
-    def __init__(self, test, files=None, make_data_folder=True):
-        self.home = tempfile.mkdtemp(prefix="tembrin-startup-")
-        test.addCleanup(shutil.rmtree, self.home, True)
-        self.data = os.path.join(self.home, DATA)
-        if make_data_folder or files:
-            os.mkdir(self.data)
-        for name, content in (files or {}).items():
-            self.write(name, content)
-
-    def path(self, name):
-        return os.path.join(self.data, name)
-
-    def write(self, name, content):
-        path = self.path(name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content.encode("utf-8") if isinstance(content, str) else content)
-        return path
 
 
 class NothingWrittenTest(unittest.TestCase):
@@ -114,9 +67,7 @@ class NothingWrittenTest(unittest.TestCase):
                     self.assertEqual(sorted(tree(home.home)), [DATA] if make_data_folder else [])
                     self.assertEqual(tree(tmp), {})
                     self.assert_unchanged([home.home, tmp], host)
-                    status = host.call("show_file_status")
-                    self.assertEqual(status, {"path": None, "fileName": None, "dirty": False,
-                                              "savedAt": None})
+                    self.assertEqual(host.call("show_file_status"), DETACHED)
                     self.assertEqual(host.call("library_status")["dir"],
                                      os.path.join(home.data, "library"))
 
@@ -154,14 +105,14 @@ class NothingWrittenTest(unittest.TestCase):
                 self.assertEqual(os.listdir(home), [])
 
     def test_autosave_keeps_the_start_up_show_as_already_saved(self):
-        show = test_show_files.show(2, 1)
-        home = DataHome(self, {"show.json": pretty(show)})
+        saved = show(2, 1)
+        home = DataHome(self, {"show.json": pretty(saved)})
         with tembrin_host.Host(data_home=home.home, env={"TEMBRIN_AUTOSAVE_SECS": "1"}) as host:
             host.call("get_status")
             before = tree(home.home)
             time.sleep(2.5)
             self.assertEqual(tree(home.home), before)
-            self.assertEqual(host.call("get_show"), show)
+            self.assertEqual(host.call("get_show"), saved)
         self.assertEqual(sorted(before), [DATA, f"{DATA}/show.json", f"{DATA}/show.prev.json"])
 
 
@@ -204,7 +155,7 @@ class ShowCopyTest(unittest.TestCase):
                                  ["show.json", "show.prev.json"] if copied else ["show.json"])
 
     def test_an_existing_copy_is_replaced_with_the_show_and_its_mode(self):
-        home, host = self.start({"show.json": pretty(test_show_files.show(3)),
+        home, host = self.start({"show.json": pretty(show(3)),
                                  "show.prev.json": "ancienne copie, bien plus longue que le show"},
                                 mode=0o604)
         host.call("get_status")
@@ -220,11 +171,10 @@ class ShowCopyTest(unittest.TestCase):
         self.assertEqual(tree(home.home), before)
 
     def test_a_folder_in_place_of_the_copy_gets_nothing_beside_it(self):
-        home = DataHome(self, {"show.json": pretty(test_show_files.show(1)),
-                               "show.prev.json/dedans": "x"})
+        home = DataHome(self, {"show.json": pretty(show(1)), "show.prev.json/dedans": "x"})
         before = tree(home.home)
         with tembrin_host.Host(data_home=home.home) as host:
-            self.assertEqual(host.call("get_show"), test_show_files.show(1))
+            self.assertEqual(host.call("get_show"), show(1))
         self.assertEqual(tree(home.home), before)
 
 
@@ -256,8 +206,7 @@ class DirtyAtStartTest(unittest.TestCase):
                 if show_text is not None:
                     home.write("show.json", show_text)
                 if current_text is not None:
-                    with open(current, "w", encoding="utf-8") as f:
-                        f.write(current_text)
+                    write_text(current, current_text)
                 if files_json == "current":
                     files_json = json.dumps({"current": current})
                 if files_json is not None:
@@ -266,11 +215,9 @@ class DirtyAtStartTest(unittest.TestCase):
                     status = host.call("get_status")["file"]
                 if has_current:
                     self.assertEqual(status, {"path": current, "fileName": "Salle des fêtes",
-                                              "dirty": dirty,
-                                              "savedAt": os.stat(current).st_mtime_ns // 1_000_000})
+                                              "dirty": dirty, "savedAt": mtime_ms(current)})
                 else:
-                    self.assertEqual(status, {"path": None, "fileName": None, "dirty": dirty,
-                                              "savedAt": None})
+                    self.assertEqual(status, dict(DETACHED, dirty=dirty))
 
 
 class ThreadsTest(unittest.TestCase):
@@ -296,13 +243,11 @@ class ThreadsTest(unittest.TestCase):
         # Art-Net exists but "artnet-tx" is missing and nothing ever ticks.
         for nproc, artnet, names in ((1, False, []), (2, True, ["artnet-rx"])):
             with self.subTest(nproc=nproc):
-                home = DataHome(self, {"show.json": pretty(test_show_files.show(1))})
+                home = DataHome(self, {"show.json": pretty(show(1))})
                 chown_tree(home.home, THREADS_UID)
                 host = tembrin_host.Host(
                     data_home=home.home, host_path="prlimit",
-                    extra_args=[f"--nproc={nproc}", "setpriv", f"--reuid={THREADS_UID}",
-                                f"--regid={THREADS_UID}", "--clear-groups",
-                                tembrin_host.options().host],
+                    extra_args=[f"--nproc={nproc}"] + setpriv_argv(THREADS_UID),
                     env={"TEMBRIN_AUTOSAVE_SECS": "1"})
                 with host:
                     time.sleep(0.5)
@@ -327,7 +272,7 @@ class ArtNetAtStartTest(unittest.TestCase):
         tembrin_host.veth_pair(self.ns_host, self.ns_peer)
         self.agent = artnet_peer.Agent(self.ns_peer)
         self.addCleanup(self.agent.close)
-        config = {"fps": 40, "nodes": [test_artnet_output.node("scene", PEER_IP)]}
+        config = {"fps": 40, "nodes": [node("scene", PEER_IP)]}
         self.home = DataHome(self, {"artnet.json": pretty(config)})
 
     def start_host(self):
@@ -351,16 +296,7 @@ class ArtNetAtStartTest(unittest.TestCase):
         self.assertEqual({p["src"][1] for p in self.from_host(OP_DMX)}, {6454})
 
     def test_a_held_6454_gives_a_free_port_for_polls_and_art_dmx(self):
-        blocker = subprocess.Popen(self.ns_host.wrap([
-            "python3", "-c",
-            "import socket,time\n"
-            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-            "s.bind(('0.0.0.0',6454))\nprint('bound',flush=True)\ntime.sleep(60)"]),
-            stdout=subprocess.PIPE, text=True)
-        self.addCleanup(blocker.stdout.close)
-        self.addCleanup(blocker.wait)
-        self.addCleanup(blocker.kill)
-        self.assertEqual(blocker.stdout.readline().strip(), "bound")
+        self.addCleanup(artnet_peer.PortHolder(self.ns_host).close)
         host = self.start_host()
         self.agent.wait_for(lambda got: self.from_host(OP_DMX) and self.from_host(OP_POLL))
         status = host.call("get_status")
@@ -373,16 +309,9 @@ class ArtNetAtStartTest(unittest.TestCase):
         self.assertEqual(artnet_peer.parse_art_dmx(self.from_host(OP_DMX)[0]["data"])[1], 0)
 
 
-def executor_row(eid, current=None, next_cue=None, progress="1.0", active=False, level="0.0",
-                 out="0.0"):
-    null = lambda v: "null" if v is None else str(v)  # noqa: E731
-    return (f'{{"id":{eid},"current":{null(current)},"next":{null(next_cue)},'
-            f'"progress":{progress},"active":{str(active).lower()},"level":{level},"out":{out}}}')
-
-
 def fresh_with(executors=None, nodes=None, frozen=False):
     """The fresh-start reply with other executor rows, node statuses (text) or frozen flag."""
-    line = test_status.FRESH
+    line = FRESH
     for key, items in (("executors", executors and ",".join(executors)), ("nodes", nodes)):
         if items is not None:
             # Neither a node status nor an executor row holds a list of its own.
@@ -397,13 +326,7 @@ class StatusOnTheFakeClockTest(unittest.TestCase):
         self.addCleanup(self.host.close)
 
     def wait_for_usb(self):
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            raw = self.host.raw("get_status")
-            if json.loads(raw)["ok"]["usb"]["state"] != "off":
-                return raw
-            time.sleep(0.05)
-        raise AssertionError("the USB thread made no round")
+        return wait_for_status(self.host, usb_round_made, "a round of the USB thread")
 
     def advance(self, seconds):
         self.host.call("_advance", {"seconds": seconds, "step": 0.25})
@@ -412,12 +335,11 @@ class StatusOnTheFakeClockTest(unittest.TestCase):
         # No tick yet: no node statuses; everything else as after it.
         self.assertEqual(self.wait_for_usb(), fresh_with(nodes=""))
         self.advance(0.25)
-        self.assertEqual(self.host.raw("get_status"), test_status.FRESH)
+        self.assertEqual(self.host.raw("get_status"), FRESH)
 
     def test_crossfade_progress_and_output_levels(self):
-        par, cue = test_playback.par, test_playback.cue
         self.host.call("set_show", {
-            "show": {"version": 1, "fixtures": []}, "aim": test_playback.NO_AIM,
+            "show": {"version": 1, "fixtures": []}, "aim": NO_AIM,
             "fixtures": [par(1), par(2), par(3)],
             "executors": [{"id": 2, "cues": [cue([(3, "dimmer", 65535)])]},
                           {"id": 3, "cues": [
@@ -452,10 +374,10 @@ class StatusOnTheFakeClockTest(unittest.TestCase):
 
 
 # The files each damaged case starts from: every one valid and different from its default.
-GOOD_ARTNET = {"fps": 25, "nodes": [test_artnet_output.node("scene", "192.0.2.50", count=2)],
+GOOD_ARTNET = {"fps": 25, "nodes": [node("scene", "192.0.2.50", count=2)],
                "usb": {"enabled": False, "port": "", "kind": "pro", "universe": 3}}
-GOOD_TUBES = test_tubes.TubesFileTest.CONFIG
-GOOD_SHOW = test_show_files.show(2, 1)
+GOOD_TUBES = TUBES_CONFIG
+GOOD_SHOW = show(2, 1)
 GOOD_PLANS = {"plans": [{"name": "Salle", "items": []}]}
 FOLDER, UNREADABLE = object(), object()
 
@@ -475,11 +397,10 @@ class DamagedFilesTest(unittest.TestCase):
             cls.default_tubes = host.call("get_tubes_config")
         cls.shows = tempfile.mkdtemp(prefix="tembrin-shows-")
         cls.current = os.path.join(cls.shows, "Gala.tembrin")
-        with open(cls.current, "w", encoding="utf-8") as f:
-            f.write(pretty(GOOD_SHOW))
+        write_text(cls.current, pretty(GOOD_SHOW))
         chown_tree(cls.shows, FILES_UID)
         cls.good = {
-            "artnet.json": pretty(GOOD_ARTNET), "tubes.json": test_tubes.pretty(GOOD_TUBES),
+            "artnet.json": pretty(GOOD_ARTNET), "tubes.json": pretty_in_order(GOOD_TUBES),
             "show.json": pretty(GOOD_SHOW), "files.json": pretty({"current": cls.current}),
             "plans.json": pretty(GOOD_PLANS)}
 
@@ -523,8 +444,8 @@ class DamagedFilesTest(unittest.TestCase):
             "artnet.json": [
                 '{"fps": "40", "nodes": []}', "[]", '{"fps": 40, "nodes": {}}',
                 # Read, but refused as a whole by the validation (universe 0).
-                pretty({"fps": 40, "nodes": [test_artnet_output.node("a", "192.0.2.5", start=0)]})],
-            "tubes.json": ['{"nodeId": 1}', "[]", test_tubes.pretty(dict(GOOD_TUBES, gamma=3.5))],
+                pretty({"fps": 40, "nodes": [node("a", "192.0.2.5", start=0)]})],
+            "tubes.json": ['{"nodeId": 1}', "[]", pretty_in_order(dict(GOOD_TUBES, gamma=3.5))],
             "show.json": ["[1, 2]", '{"fixtures": 3}', "null"],
             "files.json": ['{"current": 5}', '["x"]', '{"current": "/nulle/part.tembrin"}',
                            '{"current": "/etc"}'],

@@ -2,38 +2,17 @@
 
 import json
 import os
-import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import artnet_peer  # noqa: E402
 import tembrin_host  # noqa: E402
-
-EXECUTOR = ('{{"id":{},"current":null,"next":null,"progress":1.0,"active":false,"level":0.0,'
-            '"out":0.0}}')
-NODE = ('{{"id":"{}","state":"unconfigured","message":"Renseigner l\'adresse IP du boîtier",'
-        '"fps":0.0,"detected":null}}')
-FRESH = ('{"ok":{"master":1.0,"blackout":false,"artnetBound":true,"artnetOk":true,'
-         '"nodes":[' + NODE.format("lumieres") + "," + NODE.format("tubes") + "],"
-         '"usb":{"state":"unconfigured","message":"Aucun boîtier DMX USB branché","port":null,'
-         '"kind":null,"fps":0.0},'
-         '"tests":[],"tubeTest":null,'
-         '"executors":[' + ",".join(EXECUTOR.format(i) for i in range(1, 11)) + "],"
-         '"frozen":false,'
-         '"file":{"path":null,"fileName":null,"dirty":false,"savedAt":null}}}')
+from status_replies import FRESH, usb_round_made, wait_for_status  # noqa: E402
 
 
 def wait_for_first_tick(host):
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
-        raw = host.raw("get_status")
-        status = json.loads(raw)["ok"]
-        # The USB thread has made its first round once it no longer shows its initial "off".
-        if status["nodes"] and status["usb"]["state"] != "off":
-            return raw
-        time.sleep(0.05)
-    raise AssertionError("no tick published node statuses")
+    return wait_for_status(host, lambda s: s["nodes"] and usb_round_made(s), "node statuses")
 
 
 class StatusTest(unittest.TestCase):
@@ -46,22 +25,11 @@ class StatusTest(unittest.TestCase):
 
     def test_fallback_port_is_working_but_not_bound(self):
         ns = tembrin_host.Netns("tds")
-        blocker = subprocess.Popen(ns.wrap([
-            "python3", "-c",
-            "import socket,sys,time\n"
-            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-            "s.bind(('0.0.0.0',6454))\nprint('bound',flush=True)\ntime.sleep(60)"]),
-            stdout=subprocess.PIPE, text=True)
-        try:
-            self.assertEqual(blocker.stdout.readline().strip(), "bound")
-            with tembrin_host.Host(netns=ns) as host:
-                status = json.loads(wait_for_first_tick(host))["ok"]
-                self.assertEqual((status["artnetOk"], status["artnetBound"]), (True, False))
-        finally:
-            blocker.kill()
-            blocker.wait()
-            blocker.stdout.close()
-            ns.close()
+        self.addCleanup(ns.close)
+        self.addCleanup(artnet_peer.PortHolder(ns).close)
+        with tembrin_host.Host(netns=ns) as host:
+            status = json.loads(wait_for_first_tick(host))["ok"]
+            self.assertEqual((status["artnetOk"], status["artnetBound"]), (True, False))
 
     def test_set_test_entries_and_refusals(self):
         with tembrin_host.Host() as host:

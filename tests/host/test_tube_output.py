@@ -7,13 +7,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import artnet_peer  # noqa: E402
 import tembrin_host  # noqa: E402
-
-HOST_IP, PEER_IP = "192.0.2.1", "192.0.2.2"
-
-
-def tube(name, pos, led, address, direction="up"):
-    return {"name": name, "zone": "matrix", "pos": pos, "led": led, "dir": direction,
-            "universe": 0, "address": address}
+from tembrin_host import HOST_IP, PEER_IP  # noqa: E402
+from tube_samples import STILL_GRADIENT, STILL_GRADIENT_PREVIEW, TWO_TUBES, leds  # noqa: E402
 
 
 def gamma(byte, g):
@@ -35,23 +30,16 @@ class TubeOutputTest(unittest.TestCase):
         self.ns_peer.close()
 
     def test_still_gradient_in_grb_with_gamma(self):
-        tubes_node = {"id": "tubes", "name": "Tubes LED", "enabled": True, "mode": "unicast",
-                      "ip": PEER_IP, "broadcast": "", "universeStart": 3, "universeCount": 1,
-                      "artnetStart": 0, "port": 6454}
+        tubes_node = artnet_peer.node("tubes", PEER_IP, start=3, name="Tubes LED")
         self.host.call("set_artnet_config", {"config": {"fps": 40, "nodes": [tubes_node]}})
         config = self.host.call("get_tubes_config")
-        config.update(colorOrder="GRB", gamma=2.2,
-                      tubes=[tube("A", 1, 4, 1), tube("B", 2, 4, 13, "down")])
+        config.update(colorOrder="GRB", gamma=2.2, tubes=TWO_TUBES)
         self.host.call("set_tubes_config", {"config": config})
-        look = {"pattern": "gradient", "colors": [[255, 0, 0], [0, 0, 255]], "motion": "still",
-                "beats": 4, "size": 0.5, "dir": "up", "level": 1}
-        self.host.call("set_matrix", {"look": look})
+        self.host.call("set_matrix", {"look": STILL_GRADIENT})
         self.host.call("_advance", {"seconds": 0.1, "step": 0.025})
 
-        preview = self.host.call("tube_preview")
-        leds = [tuple(preview[i:i + 3]) for i in range(0, len(preview), 3)]
-        up = [(223, 0, 32), (159, 0, 96), (96, 0, 159), (32, 0, 223)]
-        self.assertEqual(leds, up + up[::-1])
+        pixels = leds(self.host.call("tube_preview"))
+        self.assertEqual(pixels, STILL_GRADIENT_PREVIEW)
 
         packets = self.agent.wait_for(lambda got: any(
             (d := artnet_peer.parse_art_dmx(p["data"])) and d[1] == 0 for p in got))
@@ -59,7 +47,7 @@ class TubeOutputTest(unittest.TestCase):
         slots = [d[2] for d in slots if d and d[1] == 0][-1]
         self.assertEqual(len(slots), 512)
         expected = []
-        for r, g, b in leds:
+        for r, g, b in pixels:
             expected += [gamma(g, 2.2), gamma(r, 2.2), gamma(b, 2.2)]
         # Float and double may part on the last rounding; anything more is a wrong byte.
         for got, want in zip(slots[:24], expected):

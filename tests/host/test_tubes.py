@@ -2,46 +2,14 @@
 
 import json
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import tembrin_host  # noqa: E402
-
-
-def generator(**changes):
-    g = {"count": 26, "led": 120, "order": "leftToRight", "dir": "up", "extraCount": 0,
-         "extraLed": 120, "extraDir": "up", "addressing": "continuous", "universe": 0, "address": 1}
-    g.update(changes)
-    return g
-
-
-def tube(name, pos, led=120, universe=0, address=1, zone="matrix", direction="up"):
-    return {"name": name, "zone": zone, "pos": pos, "led": led, "dir": direction,
-            "universe": universe, "address": address}
-
-
-def config_with(tubes, **changes):
-    c = {"nodeId": "tubes", "brightness": 1.0, "colorOrder": "RGB", "gamma": 1.0,
-         "pxPerUniverse": 170, "generator": generator(), "tubes": tubes}
-    c.update(changes)
-    return c
-
-
-def pretty(value):
-    """The file form: two-space indent, UTF-8 as it is, no final line feed."""
-    return json.dumps(value, indent=2, ensure_ascii=False)
-
-
-def leds(frame):
-    return [tuple(frame[i:i + 3]) for i in range(0, len(frame), 3)]
-
-
-def skip_if_absent(test, error):
-    if error.startswith("Command ") and error.endswith(" not found"):
-        test.skipTest(error)
+from data_files import DataHome, pretty_in_order  # noqa: E402
+from tube_samples import (STILL_GRADIENT, STILL_GRADIENT_PREVIEW, TUBES_CONFIG,  # noqa: E402
+                          TWO_TUBES, config_with, generator, leds, tube)
 
 
 class DefaultConfigTest(unittest.TestCase):
@@ -65,21 +33,16 @@ class DefaultConfigTest(unittest.TestCase):
 
 
 class TubesFileTest(unittest.TestCase):
-    CONFIG = config_with(
-        [tube("Tube 1", 1, led=4), tube("À part « 1 »", 1, led=4, address=13, zone="apart",
-                                         direction="down")],
-        brightness=0.8, colorOrder="GRB", gamma=2.2, generator=generator(count=1, led=4))
-
     def test_round_trip_byte_for_byte(self):
-        text = pretty(self.CONFIG)
+        text = pretty_in_order(TUBES_CONFIG)
         with tembrin_host.Host() as first:
-            summary = first.call("set_tubes_config", {"config": self.CONFIG})
+            summary = first.call("set_tubes_config", {"config": TUBES_CONFIG})
             self.assertEqual(summary, {"tubes": 2, "leds": 8, "universes": [0, 0], "warnings": []})
             path = os.path.join(first.data_dir, "tubes.json")
             with open(path, encoding="utf-8") as f:
                 self.assertEqual(f.read(), text)
             stored = first.raw("get_tubes_config")
-            self.assertEqual(json.loads(stored)["ok"], self.CONFIG)
+            self.assertEqual(json.loads(stored)["ok"], TUBES_CONFIG)
             with tembrin_host.Host(data_home=first.data_home) as again:
                 self.assertEqual(again.raw("get_tubes_config"), stored)
                 again.call("set_tubes_config", {"config": json.loads(stored)["ok"]})
@@ -88,18 +51,12 @@ class TubesFileTest(unittest.TestCase):
 
     def start_with_file(self, text):
         """A host started on a data folder whose tubes.json holds `text`; the file's path."""
-        data_home = tempfile.mkdtemp(prefix="tembrin-data-")
-        self.addCleanup(shutil.rmtree, data_home, True)
-        folder = os.path.join(data_home, "fr.tembrin.dmx")
-        os.makedirs(folder)
-        path = os.path.join(folder, "tubes.json")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        return tembrin_host.Host(data_home=data_home), path
+        home = DataHome(self, {"tubes.json": text})
+        return tembrin_host.Host(data_home=home.home), home.path("tubes.json")
 
     def test_file_forms_at_start_up(self):
-        good = pretty(self.CONFIG)
-        c = self.CONFIG
+        good = pretty_in_order(TUBES_CONFIG)
+        c = TUBES_CONFIG
         positional = json.dumps([c["nodeId"], c["brightness"], c["colorOrder"], c["gamma"],
                                  c["pxPerUniverse"], list(c["generator"].values()),
                                  [list(t.values()) for t in c["tubes"]]], ensure_ascii=False)
@@ -335,22 +292,14 @@ class TubeTestAndPreviewTest(unittest.TestCase):
     def test_chase_on_the_engine_clock(self):
         self.host.call("set_tube_test", {"test": {"type": "chase"}})
         self.assertEqual(self.lit_tube(), 0)
-        try:
-            self.host.call("_advance", {"seconds": 0.7, "step": 0.1})
-        except tembrin_host.HostError as e:
-            skip_if_absent(self, str(e))
-            raise
+        self.host.call("_advance", {"seconds": 0.7, "step": 0.1})
         self.assertEqual(self.lit_tube(), 1)
         self.host.call("_advance", {"seconds": 16.7, "step": 0.1})  # 17.4 s: step 26
         self.assertEqual(self.lit_tube(), 0)
 
     def test_blackout_and_grand_master(self):
         self.host.call("set_tube_test", {"test": {"type": "color", "rgb": [200, 100, 51]}})
-        try:
-            self.host.call("set_master", {"value": 0.5})
-        except tembrin_host.HostError as e:
-            skip_if_absent(self, str(e))
-            raise
+        self.host.call("set_master", {"value": 0.5})
         self.assertEqual(set(self.preview()), {(100, 50, 26)})
         self.host.call("set_master", {"value": 1})
         self.host.call("set_blackout", {"on": True})
@@ -360,18 +309,11 @@ class TubeTestAndPreviewTest(unittest.TestCase):
 
     def test_still_gradient_look_on_two_tubes(self):
         config = self.host.call("get_tubes_config")
-        config["tubes"] = [tube("A", 1, led=4), tube("B", 2, led=4, address=13, direction="down")]
+        config["tubes"] = TWO_TUBES
         self.host.call("set_tubes_config", {"config": config})
-        look = {"pattern": "gradient", "colors": [[255, 0, 0], [0, 0, 255]], "motion": "still",
-                "beats": 4, "size": 0.5, "dir": "up", "level": 1}
-        try:
-            self.host.call("set_matrix", {"look": look})
-            self.host.call("_advance", {"seconds": 0.05, "step": 0.025})
-        except tembrin_host.HostError as e:
-            skip_if_absent(self, str(e))
-            raise
-        up = [(223, 0, 32), (159, 0, 96), (96, 0, 159), (32, 0, 223)]
-        self.assertEqual(self.preview(), up + up[::-1])
+        self.host.call("set_matrix", {"look": STILL_GRADIENT})
+        self.host.call("_advance", {"seconds": 0.05, "step": 0.025})
+        self.assertEqual(self.preview(), STILL_GRADIENT_PREVIEW)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-"""The command bridge, the dialog plug-in and the file dialog, checked through the test page."""
+"""The command bridge, the dialog script and the file dialog, checked through the test page."""
 
 import json
 import os

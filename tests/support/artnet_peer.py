@@ -1,5 +1,6 @@
-"""Art-Net peers for host tests: packet layouts, a scripted node or capture in a namespace,
-OLA's olad as a real node, and tshark captures. Everything stays inside the test's namespaces."""
+"""Art-Net peers for host tests: packet layouts, the host's record of a node, a scripted node or
+capture in a namespace, a socket holding the Art-Net port, OLA's olad as a real node, and tshark
+captures. Everything stays inside the test's namespaces."""
 
 import json
 import os
@@ -15,12 +16,22 @@ import tembrin_host
 AGENT = os.path.join(os.path.dirname(__file__), "artnet_agent.py")
 ART_ID = b"Art-Net\x00"
 OP_POLL, OP_POLL_REPLY, OP_DMX = 0x2000, 0x2100, 0x5000
+# The ArtPoll the host sends.
+ART_POLL = bytes.fromhex("4172742d4e6574000020000e0200")
 
 
 def opcode(data):
     if len(data) < 10 or data[:8] != ART_ID:
         return None
     return data[8] | data[9] << 8
+
+
+def node(node_id, ip, start=1, count=1, artnet=0, port=6454, enabled=True, mode="unicast",
+         broadcast="", name=None):
+    """A node of the host's Art-Net configuration."""
+    return {"id": node_id, "name": node_id.upper() if name is None else name, "enabled": enabled,
+            "mode": mode, "ip": ip, "broadcast": broadcast, "universeStart": start,
+            "universeCount": count, "artnetStart": artnet, "port": port}
 
 
 def art_poll_reply(ip, short_name=b"", long_name=b"", net=0, sub=0, num_ports=0,
@@ -120,6 +131,27 @@ class Agent:
                 pipe.close()
             except OSError:
                 pass
+
+
+class PortHolder:
+    """A UDP socket on 0.0.0.0:port in a namespace, so that the host finds the port taken."""
+
+    def __init__(self, netns, port=6454):
+        self.proc = subprocess.Popen(netns.wrap([
+            "python3", "-c",
+            "import socket,time\n"
+            "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+            f"s.bind(('0.0.0.0',{port}))\nprint('bound',flush=True)\ntime.sleep(60)"]),
+            stdout=subprocess.PIPE, text=True)
+        said = self.proc.stdout.readline().strip()
+        if said != "bound":
+            self.close()
+            raise AssertionError(f"port {port} could not be held: {said!r}")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
 
 
 OLA_PLUGINS_OFF = ("dummy e131 espnet ftdidmx gpio karate kinet milinst nanoleaf opendmx "

@@ -9,7 +9,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 _args = None
@@ -64,7 +63,10 @@ class Netns:
         subprocess.run(["ip", "netns", "del", self.name], check=False)
 
 
-def veth_pair(a, b, addr_a="192.0.2.1", addr_b="192.0.2.2", prefix=24):
+HOST_IP, PEER_IP = "192.0.2.1", "192.0.2.2"
+
+
+def veth_pair(a, b, addr_a=HOST_IP, addr_b=PEER_IP, prefix=24):
     """Links two namespaces with a veth pair on a documentation range."""
     ia, ib = f"{a.name[:10]}a", f"{b.name[:10]}b"
     subprocess.run(["ip", "link", "add", ia, "type", "veth", "peer", "name", ib], check=True)
