@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "artnet/packets.hpp"
 #include "output/output_loop.hpp"
 #include "playback/frame.hpp"
-#include "app/app_state.hpp"
 #include "stress_rig.hpp"
 
 namespace tembrin {

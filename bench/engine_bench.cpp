@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.hpp"
+#include "app/commands.hpp"
 #include "playback/executors.hpp"
 #include "playback/frame.hpp"
 #include "playback/programmer.hpp"
 #include "playback/show_install.hpp"
-#include "app/app_state.hpp"
-#include "app/commands.hpp"
 #include "stress_rig.hpp"
 
 // Every heap allocation of the process is counted, so a tick's share can be read around it.

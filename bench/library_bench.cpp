@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatch.hpp"
 #include "app/commands/library_commands.hpp"
+#include "app/dispatch.hpp"
+#include "fixture_library/library_folder_fixture.hpp"
 #include "fixture_library/library_index.hpp"
 #include "fixture_library/library_profile.hpp"
-#include "fixture_library/library_folder_fixture.hpp"
 
 namespace {
 

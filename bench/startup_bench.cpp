@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "artnet/discovery_state.hpp"
-#include "json/json.hpp"
 #include "app/app_state.hpp"
 #include "app/status.hpp"
+#include "artnet/discovery_state.hpp"
+#include "json/json.hpp"
 
 extern char** environ;
 

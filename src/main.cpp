@@ -1,4 +1,4 @@
-// Process entry of the console: run-time preparation, then the shell's whole life.
+// Process entry of the console: locale and SIGPIPE settings, then the shell's whole life.
 #include <gtk/gtk.h>
 
 #include <clocale>

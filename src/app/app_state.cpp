@@ -1,4 +1,4 @@
-// Registration of the shared state, the task run time and the Art-Net socket.
+// Registration of the shared state, the detached "task" threads and the Art-Net socket.
 #include "app/app_state.hpp"
 
 #include <sys/socket.h>

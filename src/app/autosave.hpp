@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "json/json.hpp"
 #include "app/app_state.hpp"
 #include "base/clock.hpp"
+#include "json/json.hpp"
 
 namespace tembrin {
 

@@ -1,9 +1,33 @@
-// Dispatch by exact name, and the bridge's refusal texts.
+// Dispatch by exact name, the bridge's refusal texts and the reply envelope.
 #include "app/dispatch.hpp"
 
 #include "app/app_state.hpp"
+#include "json/base64.hpp"
 
 namespace tembrin {
+
+std::string reply_envelope(const Reply& reply, std::optional<std::string_view> id_json) {
+  std::string out = "{";
+  if (id_json) {
+    out += "\"id\":";
+    out += *id_json;
+    out += ",";
+  }
+  switch (reply.kind()) {
+    case Reply::Kind::JsonText:
+      out += "\"ok\":" + reply.text();
+      break;
+    case Reply::Kind::Error:
+      out += "\"err\":";
+      append_json_string(out, reply.text());
+      break;
+    case Reply::Kind::Bytes:
+      out += "\"bytes\":\"" + base64_encode(reply.bytes()) + "\"";
+      break;
+  }
+  out += "}";
+  return out;
+}
 
 const Json* Args::find(std::string_view key) const {
   if (!request_.args.is_object()) return nullptr;

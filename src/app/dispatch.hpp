@@ -53,6 +53,10 @@ class Reply {
   std::vector<std::uint8_t> bytes_;
 };
 
+// The reply as both front-ends send it: {"ok":TEXT}, {"err":"..."} or {"bytes":"BASE64"}, the
+// JSON text put in as it is; an id (JSON text) given goes first.
+std::string reply_envelope(const Reply& reply, std::optional<std::string_view> id_json = {});
+
 using ReplyFn = std::function<void(Reply)>;
 
 struct CommandRequest {
@@ -106,7 +110,8 @@ class Args {
 
 using StateHandler = Reply (*)(AppState& state, const Args& args);
 using PlainHandler = Reply (*)(const Args& args);
-// Asynchronous: runs on a task of its own and replies through the function when done.
+// Asynchronous: runs on a detached thread of its own (Application::spawn) and replies through
+// the function when done.
 using AsyncHandler = void (*)(Application& app, CommandRequest request, ReplyFn reply);
 
 struct CommandEntry {

@@ -1,13 +1,14 @@
-// The start-up sequence, in its documented order.
+// Start-up: the files, the engine, the shared state, Art-Net, USB output, registration, autosave.
 #include "app/setup.hpp"
 
+#include "app/autosave.hpp"
 #include "artnet/discovery.hpp"
+#include "artnet/packets.hpp"
+#include "fixture_library/library_folder.hpp"
 #include "output/output_config.hpp"
 #include "output/output_loop.hpp"
-#include "app/autosave.hpp"
 #include "showfile/show_files.hpp"
 #include "showfile/working_show.hpp"
-#include "fixture_library/library_folder.hpp"
 #include "tubes/tubes.hpp"
 #include "usbdmx/usb_output.hpp"
 

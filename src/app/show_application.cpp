@@ -1,8 +1,8 @@
 // Applying a show: prepare off the lock, install under it, then write and publish.
 #include "app/show_application.hpp"
 
-#include "playback/show_install.hpp"
 #include "platform/atomic_file.hpp"
+#include "playback/show_install.hpp"
 #include "showfile/working_show.hpp"
 
 namespace tembrin {

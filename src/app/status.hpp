@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_state.hpp"
 #include "output/node_status.hpp"
 #include "playback/engine_state.hpp"
-#include "app/app_state.hpp"
-#include "showfile/show_file_state.hpp"
 #include "records/tube_records.hpp"
+#include "showfile/show_file_state.hpp"
 #include "usbdmx/usb_status.hpp"
 
 namespace tembrin {
@@ -37,7 +37,6 @@ struct RecordFields<ExecutorStatus> {
                  req("out", &ExecutorStatus::out)};
 };
 
-
 // The row of the executor at `position` of the engine's list; engine lock held.
 ExecutorStatus executor_status(const PlaybackState& playback, std::size_t position);
 
@@ -55,8 +54,8 @@ struct StatusSnapshot {
   FileStatus file;
 };
 
-// Takes the engine, node-status, USB-status and show-file locks in that order and releases them
-// together (engine, show-file, USB status, node statuses).
+// Takes the engine, node-status, USB-status and show-file locks, in the order written beside
+// AppState, and releases them together (engine, show-file, USB status, node statuses).
 StatusSnapshot collect_status(AppState& state);
 
 // The reply object, keys in the report's order, with no lock held.

@@ -49,10 +49,10 @@ std::vector<Ipv4Endpoint> poll_destinations(const std::vector<NetworkInterface>&
                                             const std::vector<Ipv4Endpoint>& unicast) {
   std::vector<Ipv4Endpoint> out;
   for (const auto& entry : interfaces) {
-    if (auto b = parse_dotted_quad(entry.broadcast)) out.push_back({*b, kArtNetPollPort});
+    if (auto b = parse_dotted_quad(entry.broadcast)) out.push_back({*b, kArtNetPort});
   }
   for (auto fixed : {kLimitedBroadcast, kArtNetBroadcast2, kArtNetBroadcast10}) {
-    out.push_back({fixed, kArtNetPollPort});
+    out.push_back({fixed, kArtNetPort});
   }
   for (const auto& target : unicast) {
     if (target.address != 0) out.push_back(target);
@@ -107,8 +107,8 @@ void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
     if (!ip || !broadcast) continue;
     auto socket = open_interface_socket(entry, *ip);
     if (!socket) continue;
-    send_poll(*socket, {kLimitedBroadcast, kArtNetPollPort}, poll);
-    send_poll(*socket, {*broadcast, kArtNetPollPort}, poll);
+    send_poll(*socket, {kLimitedBroadcast, kArtNetPort}, poll);
+    send_poll(*socket, {*broadcast, kArtNetPort}, poll);
     sockets->push_back(std::move(*socket));
   }
   if (sockets->empty()) return;

@@ -13,7 +13,6 @@
 
 namespace tembrin {
 
-inline constexpr std::uint16_t kArtNetPollPort = 6454;
 inline constexpr std::size_t kReceiveBufferSize = 1500;
 inline constexpr std::chrono::seconds kPollWindow{3};
 inline constexpr std::chrono::milliseconds kReceivePause{50};
@@ -36,7 +35,8 @@ inline void parse_art_poll_reply(DiscoveryState& state, const std::uint8_t* data
 std::vector<DiscoveredNode> snapshot_nodes(DiscoveryState& state);
 
 // One round of ArtPoll and one "artnet-poll" listener; reports nothing. The caller holds the
-// output-configuration lock (the ignore list is replaced inside, so that order is fixed).
+// output-configuration lock; the ignore list's lock is taken inside it (the lock order is written
+// beside AppState).
 void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
                             const std::vector<Ipv4Endpoint>& unicast,
                             const InterfaceLister& interfaces = list_network_interfaces);

@@ -18,6 +18,8 @@ inline constexpr std::uint16_t kOpPoll = 0x2000;
 inline constexpr std::uint16_t kOpPollReply = 0x2100;
 inline constexpr std::uint16_t kOpDmx = 0x5000;
 inline constexpr std::uint8_t kProtocolVersion = 14;
+// The UDP port every Art-Net packet goes to and every node listens on.
+inline constexpr std::uint16_t kArtNetPort = 6454;
 
 // Common header.
 inline constexpr std::size_t kArtId = 0;
@@ -92,7 +94,7 @@ struct ArtPollReplyInfo {
 // What a node puts in its reply; the builder writes a complete 239-byte packet.
 struct ArtPollReplyFields {
   std::uint32_t ip = 0;
-  std::uint16_t port = 6454;
+  std::uint16_t port = kArtNetPort;
   std::uint8_t net_switch = 0;
   std::uint8_t sub_switch = 0;
   std::string short_name;  // cut to 17 bytes plus a zero

@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "platform/atomic_file.hpp"
 #include "fixture_library/library_search.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace tembrin {
 namespace {

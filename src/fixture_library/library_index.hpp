@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.hpp"
 #include "base/result.hpp"
 #include "fixture_library/library_state.hpp"
+#include "json/json.hpp"
 
 namespace tembrin {
 

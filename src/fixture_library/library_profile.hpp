@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.hpp"
 #include "base/result.hpp"
 #include "fixture_library/library_index.hpp"
+#include "json/json.hpp"
 
 namespace tembrin {
 

@@ -6,10 +6,9 @@
 
 #include <cmath>
 
-#include "playback/frame.hpp"
-#include "output/output_loop.hpp"
-#include "json/base64.hpp"
 #include "app/setup.hpp"
+#include "output/output_loop.hpp"
+#include "playback/frame.hpp"
 
 namespace tembrin {
 
@@ -151,22 +150,7 @@ void Host::set_event_tap(LineSink tap) {
 
 void Host::send_reply(const LineSink& to, const std::optional<std::string>& id_json,
                       const Reply& reply) {
-  std::string line = "{";
-  if (id_json) line += "\"id\":" + *id_json + ",";
-  switch (reply.kind()) {
-    case Reply::Kind::JsonText:
-      line += "\"ok\":" + reply.text();
-      break;
-    case Reply::Kind::Error:
-      line += "\"err\":";
-      append_json_string(line, reply.text());
-      break;
-    case Reply::Kind::Bytes:
-      line += "\"bytes\":\"" + base64_encode(reply.bytes()) + "\"";
-      break;
-  }
-  line += "}";
-  to(line);
+  to(reply_envelope(reply, id_json));
 }
 
 bool Host::handle_test_request(const std::string& name, const Json& args, Reply& reply) {

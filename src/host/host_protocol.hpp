@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "output/output_loop.hpp"
 #include "app/app_state.hpp"
 #include "app/dispatch.hpp"
+#include "output/output_loop.hpp"
 #include "platform/serial_enumeration.hpp"
 
 namespace tembrin {

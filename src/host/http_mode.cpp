@@ -4,11 +4,13 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 
-#include "host/page_bridge.hpp"
 #include "app/app_config.hpp"
+#include "assets/bridge_script.hpp"
 #include "assets/embedded_files.hpp"
+#include "host/page_bridge.hpp"
 #include "platform/atomic_file.hpp"
 
 namespace tembrin {
@@ -17,19 +19,18 @@ namespace {
 
 constexpr std::string_view kText = "text/plain; charset=utf-8";
 
-std::string_view type_of(const std::filesystem::path& file) {
+// A folder's files are typed by these extensions only, matched exactly; text as UTF-8.
+constexpr std::array<std::string_view, 11> kFolderExtensions{
+    ".html", ".js", ".mjs", ".css", ".json", ".woff2", ".woff", ".png", ".svg", ".ico", ".txt"};
+
+std::string type_of(const std::filesystem::path& file) {
   const std::string ext = file.extension().string();
-  if (ext == ".html") return "text/html; charset=utf-8";
-  if (ext == ".js" || ext == ".mjs") return "text/javascript; charset=utf-8";
-  if (ext == ".css") return "text/css; charset=utf-8";
-  if (ext == ".json") return "application/json";
-  if (ext == ".woff2") return "font/woff2";
-  if (ext == ".woff") return "font/woff";
-  if (ext == ".png") return "image/png";
-  if (ext == ".svg") return "image/svg+xml";
-  if (ext == ".ico") return "image/x-icon";
-  if (ext == ".txt") return kText;
-  return "application/octet-stream";
+  if (std::find(kFolderExtensions.begin(), kFolderExtensions.end(), ext) ==
+      kFolderExtensions.end()) {
+    return "application/octet-stream";
+  }
+  const std::string_view type = mime_type_for(ext);
+  return type.starts_with("text/") ? std::string(type) + "; charset=utf-8" : std::string(type);
 }
 
 // A request path as a relative file path, or none when it could leave the folder.
@@ -69,7 +70,7 @@ AssetLookup folder_assets(std::filesystem::path root) {
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     std::string bytes;
     if (read_whole_file(file, bytes)) return std::nullopt;
-    return PageAsset{std::move(bytes), std::string(type_of(file))};
+    return PageAsset{std::move(bytes), type_of(file)};
   };
 }
 
@@ -96,7 +97,7 @@ Result<std::unique_ptr<HttpMode>> HttpMode::start(Host& host, CommandThread& com
 
 HttpMode::HttpMode(Host& host, CommandThread& commands, AssetLookup assets)
     : host_(host), commands_(commands), assets_(std::move(assets)), key_(make_run_key()) {
-  script_ = page_bridge_script(key_, app_config().version);
+  script_ = bridge_script(BridgeTransport::Http, key_, "linux", app_config().version);
 }
 
 std::uint16_t HttpMode::port() const {
@@ -129,7 +130,8 @@ void HttpMode::handle(const HttpRequest& request, std::shared_ptr<HttpConnection
     return;
   }
   if (request.path == "/events") {
-    if (request.query_value("key") != key_) {
+    const auto key = request.query_value("key");
+    if (!key || !same_invoke_key(key_, *key)) {
       connection->respond(403, kText, "forbidden");
       return;
     }
@@ -149,7 +151,7 @@ void HttpMode::handle(const HttpRequest& request, std::shared_ptr<HttpConnection
 void HttpMode::invoke(const HttpRequest& request,
                       const std::shared_ptr<HttpConnection>& connection) {
   const std::string* key = request.header("x-tembrin-key");
-  if (!key || *key != key_) {
+  if (!key || !same_invoke_key(key_, *key)) {
     connection->respond(403, kText, "forbidden");
     return;
   }

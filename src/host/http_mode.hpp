@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.hpp"
 #include "host/command_thread.hpp"
 #include "host/host_protocol.hpp"
 #include "host/http_server.hpp"
-#include "base/result.hpp"
 
 namespace tembrin {
 
@@ -25,7 +25,7 @@ struct PageAsset {
 
 using AssetLookup = std::function<std::optional<PageAsset>(std::string_view path)>;
 
-// Files under a folder (a built ui/dist), looked up by request path; nothing outside it.
+// Files under a folder (a built page folder such as build/ui-dist), looked up by request path; nothing outside it.
 AssetLookup folder_assets(std::filesystem::path root);
 // The pages built into the program, when this build has them.
 std::optional<AssetLookup> embedded_assets();

@@ -12,8 +12,8 @@
 #include <charconv>
 #include <chrono>
 
-#include "base/worker.hpp"
 #include "base/system_error.hpp"
+#include "base/worker.hpp"
 
 namespace tembrin {
 

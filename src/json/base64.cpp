@@ -1,62 +1,65 @@
-// Base64 encoding.
+// Base64 over libsodium, with the strictness its readers have always had.
 #include "json/base64.hpp"
 
+#include <sodium.h>
+
+#include <algorithm>
+
 namespace tembrin {
+namespace {
+
+constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The codec needs none of what sodium_init can fail on; the library asks for it once all the same.
+void init_sodium_once() {
+  [[maybe_unused]] static const int once = sodium_init();
+}
+
+// libsodium refuses a last character whose bits past the data are set ("AB=="), which decoding
+// has always ignored: the copy to decode in its place, with those bits cleared.
+std::optional<std::string> with_unused_bits_cleared(std::string_view text) {
+  const std::size_t pad = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+  if (pad == 0 || text.size() < 4) return std::nullopt;
+  const std::size_t last = text.size() - pad - 1;
+  const std::size_t value = kAlphabet.find(text[last]);
+  const std::size_t unused = pad == 2 ? 0x0F : 0x03;
+  if (value == std::string_view::npos || (value & unused) == 0) return std::nullopt;
+  std::string copy(text);
+  copy[last] = kAlphabet[value & ~unused];
+  return copy;
+}
+
+}  // namespace
 
 std::string base64_encode(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < size; i += 3) {
-    const std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
-  }
-  if (i < size) {
-    std::uint32_t v = data[i] << 16;
-    if (i + 1 < size) v |= data[i + 1] << 8;
-    out.push_back(kAlphabet[(v >> 18) & 63]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(i + 1 < size ? kAlphabet[(v >> 6) & 63] : '=');
-    out.push_back('=');
-  }
+  init_sodium_once();
+  std::string out(sodium_base64_ENCODED_LEN(size, kVariant), '\0');  // with the final zero
+  sodium_bin2base64(out.data(), out.size(), data, size, kVariant);
+  out.pop_back();
   return out;
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
+  init_sodium_once();
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && last && k >= 2) {
-        v[k] = 0;
-        ++pad;
-      } else if (pad > 0 || (v[k] = value(c)) < 0) {
-        return std::nullopt;
-      }
-    }
-    const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (pad < 2) out.push_back(static_cast<std::uint8_t>((n >> 8) & 0xFF));
-    if (pad < 1) out.push_back(static_cast<std::uint8_t>(n & 0xFF));
+  // libsodium 1.0.18 reads a byte from 0x80 up as '/'; none is a base64 character.
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return std::nullopt;
   }
+  const auto cleared = with_unused_bits_cleared(text);
+  const std::string_view canonical = cleared ? std::string_view(*cleared) : text;
+  std::vector<std::uint8_t> out(canonical.size() / 4 * 3);
+  std::size_t size = 0;
+  // No characters to ignore and no end pointer: white space or anything after the padding
+  // refuses the text.
+  if (sodium_base642bin(out.data(), out.size(), canonical.data(), canonical.size(), nullptr, &size,
+                        nullptr, kVariant) != 0) {
+    return std::nullopt;
+  }
+  out.resize(size);
   return out;
 }
 

@@ -34,7 +34,8 @@ bool json_equal(const Json& a, const Json& b);
 std::string format_f32(float v);
 std::string format_f64(double v);
 
-// Rust-style plain display used inside reader messages: never an exponent, ".0" when whole.
+// Plain decimal display used inside reader messages: the shortest digits, never an exponent,
+// ".0" when whole; "NaN", "inf" and "-inf" for the non-finite values.
 std::string format_display_f64(double v);
 
 void append_json_string(std::string& out, std::string_view text);

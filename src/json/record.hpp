@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "json/json.hpp"
 #include "base/result.hpp"
+#include "json/json.hpp"
 
 namespace tembrin {
 

@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/system_error.hpp"
 #include "output/test_patterns.hpp"
 #include "output/tube_overlay.hpp"
 #include "platform/ipv4.hpp"
-#include "base/system_error.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace tembrin {
 namespace {
-
 
 std::optional<std::string> detected_name(const NodeConfig& node,
                                          const std::vector<DiscoveredNode>& snapshot) {
@@ -51,17 +50,11 @@ void fill_buffers(const NodeConfig& node, const EngineState& state, Instant now,
       buffers[i].fill(0);
     }
   }
-  if (node.id == state.tube_config.node_id) overlay_tube_pixels(state, now, node.artnet_start, view);
+  if (node.id == state.tube_config.node_id)
+    overlay_tube_pixels(state, now, node.artnet_start, view);
 }
 
 }  // namespace
-
-float master_level(const EngineState& state) {
-  if (state.blackout) return 0;
-  const float g = state.grand_master;
-  if (!(g > 0)) return 0;
-  return std::min(g, 1.0f);
-}
 
 NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
                        Engine& engine, DatagramSender& sender, NodeOutputTables& tables,
@@ -87,8 +80,7 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
         std::string("Renseigner ") + (unicast ? "l'adresse IP du boîtier" : "la carte réseau");
     return finish(OutputState::Unconfigured);
   }
-  const auto address =
-      parse_dotted_quad(text);
+  const auto address = parse_dotted_quad(text);
   if (!address) {
     status.message = "Adresse IP invalide : « " + std::string(text) + " »";
     return finish(OutputState::Unconfigured);
@@ -124,15 +116,7 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
   }
   status.message = "Envoi vers " + endpoint_text(destination);
   const Instant now = clock.now();
-  RateWindow& w = tables.rate_windows.try_emplace(node.id, RateWindow{0, now, 0}).first->second;
-  w.frames += 1;
-  const float elapsed = seconds_f32(w.since, now);
-  if (elapsed >= 1.0f) {
-    w.rate = static_cast<float>(w.frames) / elapsed;
-    w.frames = 0;
-    w.since = now;
-  }
-  status.fps = w.rate;
+  status.fps = tables.rate_windows.try_emplace(node.id, now).first->second.count_frame(now);
   return finish(OutputState::Sending);
 }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "artnet/discovery_state.hpp"
-#include "output/output_config.hpp"
 #include "artnet/packets.hpp"
-#include "output/node_status.hpp"
-#include "playback/engine_state.hpp"
 #include "base/clock.hpp"
+#include "base/rate_window.hpp"
+#include "output/node_status.hpp"
+#include "output/output_config.hpp"
 #include "platform/udp_socket.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 
@@ -35,12 +36,6 @@ class SocketSender final : public DatagramSender {
   const UdpSocket& socket_;
 };
 
-struct RateWindow {
-  std::uint32_t frames = 0;
-  Instant since{};
-  float rate = 0;
-};
-
 // The output thread's own tables and buffers, reused from tick to tick.
 struct NodeOutputTables {
   std::unordered_map<std::string, std::uint8_t> sequence_numbers;
@@ -49,9 +44,6 @@ struct NodeOutputTables {
   ArtDmxPacket packet{};
   Duration engine_lock_held{};  // summed over the nodes, for measurement
 };
-
-// 0 under blackout, else the grand master limited to 0..1 (NaN counts as 0).
-float master_level(const EngineState& state);
 
 // The next sequence number: 255 wraps to 1, so 0 is never sent.
 inline std::uint8_t next_sequence(std::uint8_t s) {

@@ -11,7 +11,9 @@
 namespace tembrin {
 namespace {
 
-bool blank(std::string_view s) { return trim_white_space(s).empty(); }
+bool blank(std::string_view s) {
+  return trim_white_space(s).empty();
+}
 
 std::string in_guillemets(std::string_view name) {
   return "« " + std::string(name) + " »";

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "artnet/packets.hpp"
+#include "base/result.hpp"
 #include "json/record.hpp"
 #include "platform/udp_socket.hpp"
-#include "base/result.hpp"
 
 namespace tembrin {
 
-inline constexpr std::uint16_t kNodeDefaultPort = 6454;
 inline constexpr std::uint32_t kMinFps = 1;
 inline constexpr std::uint32_t kMaxFps = 50;
 // Software universes are 1..kSoftwareUniverses; Art-Net universes are 15-bit Port-Addresses.
@@ -45,7 +45,7 @@ struct NodeConfig {
   std::uint32_t universe_start = 0;
   std::uint32_t universe_count = 0;
   std::uint32_t artnet_start = 0;
-  std::uint16_t port = kNodeDefaultPort;
+  std::uint16_t port = kArtNetPort;
 
   bool operator==(const NodeConfig&) const = default;
 };

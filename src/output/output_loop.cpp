@@ -16,12 +16,12 @@ Duration frame_period(std::uint32_t fps) {
 TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, Clock& clock,
                            DatagramSender& sender) {
   TickReport report;
-  // 1. The configuration in force for this whole tick.
+  // The configuration in force for this whole tick.
   loop.config = *handles.output_config->lock();
   loop.fps = loop.config.fps;
   report.fps = loop.config.fps;
 
-  // 2. The detected names, refreshed at most every half second; a clock that went backwards
+  // The detected names, refreshed at most every half second; a clock that went backwards
   // skips the refresh.
   const Instant now = clock.now();
   if (handles.discovery && now >= loop.last_refresh && now - loop.last_refresh > kSnapshotRefresh) {
@@ -29,7 +29,7 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
     loop.last_refresh = clock.now();
   }
 
-  // 3-10. The frame, under the engine lock.
+  // The frame, under the engine lock.
   {
     auto state = handles.engine->lock();
     const Instant locked = clock.now();
@@ -37,7 +37,7 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
     report.engine_lock_held += clock.now() - locked;
   }
 
-  // 11. Every configured node, with no lock held while sending.
+  // Every configured node, with no lock held while sending.
   loop.tables.engine_lock_held = Duration::zero();
   std::vector<NodeStatus> statuses;
   statuses.reserve(loop.config.nodes.size());
@@ -47,7 +47,7 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
   }
   report.engine_lock_held += loop.tables.engine_lock_held;
 
-  // 12. Published as a whole.
+  // The statuses, published as a whole.
   *handles.node_statuses->lock() = std::move(statuses);
   return report;
 }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "artnet/discovery_state.hpp"
-#include "output/output_config.hpp"
-#include "output/node_output.hpp"
-#include "output/node_status.hpp"
-#include "playback/engine_state.hpp"
-#include "base/worker.hpp"
 #include "base/clock.hpp"
 #include "base/locked.hpp"
+#include "base/worker.hpp"
+#include "output/node_output.hpp"
+#include "output/node_status.hpp"
+#include "output/output_config.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 
@@ -47,8 +47,9 @@ inline constexpr auto kSnapshotRefresh = std::chrono::milliseconds(500);
 // 1 / fps with fps limited to 1..50 (0 counts as 1, above 50 as 50).
 Duration frame_period(std::uint32_t fps);
 
-// One whole tick in its documented order. The engine lock is released before any send;
-// `sender` carries the ArtDmx packets.
+// One whole tick: copy the configuration, refresh the detected names at most twice a second,
+// compute the frame, send each node, publish the statuses. The engine lock is released before
+// any send; `sender` carries the ArtDmx packets.
 TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, Clock& clock,
                            DatagramSender& sender);
 // The same through the discovery's Art-Net socket; without a discovery state the frame is

@@ -4,8 +4,8 @@
 #include <span>
 #include <string_view>
 
-#include "playback/engine_state.hpp"
 #include "base/result.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 

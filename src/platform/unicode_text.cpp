@@ -1,7 +1,11 @@
 // Lossy UTF-8 decoding and Unicode white-space trimming.
 #include "platform/unicode_text.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace tembrin {
@@ -9,28 +13,31 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// UTF-8 encodings of the characters with the Unicode White_Space property.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-
 bool in_range(unsigned char c, unsigned char low, unsigned char high) {
   return c >= low && c <= high;
 }
 
+// The length of the white-space character that starts `s`, or 0. Only the first character's
+// bytes are handed to ICU, whose indices are 32-bit.
 std::size_t white_prefix(std::string_view s) {
-  for (auto w : kWhiteSpace) {
-    if (s.starts_with(w)) return w.size();
-  }
-  return 0;
+  if (s.empty()) return 0;
+  const std::string_view head = s.substr(0, U8_MAX_LENGTH);
+  std::int32_t end = 0;
+  UChar32 c;
+  U8_NEXT(head.data(), end, static_cast<std::int32_t>(head.size()), c);
+  return c >= 0 && is_white_space(static_cast<char32_t>(c)) ? static_cast<std::size_t>(end) : 0;
 }
 
+// The length of the white-space character that ends `s`, or 0.
 std::size_t white_suffix(std::string_view s) {
-  for (auto w : kWhiteSpace) {
-    if (s.ends_with(w)) return w.size();
-  }
-  return 0;
+  if (s.empty()) return 0;
+  const std::string_view tail = s.substr(s.size() - std::min<std::size_t>(s.size(), U8_MAX_LENGTH));
+  const auto size = static_cast<std::int32_t>(tail.size());
+  std::int32_t start = size;
+  UChar32 c;
+  U8_PREV(tail.data(), 0, start, c);
+  return c >= 0 && is_white_space(static_cast<char32_t>(c)) ? static_cast<std::size_t>(size - start)
+                                                            : 0;
 }
 
 }  // namespace
@@ -97,9 +104,8 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+  // Past U+10FFFF (negative as a UChar32 from 0x80000000 on) ICU answers false.
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 
 std::string_view trim_white_space(std::string_view text) {

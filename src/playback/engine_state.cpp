@@ -1,4 +1,4 @@
-// Initial engine values and the pulse list.
+// Initial engine values, the master level and the pulse list.
 #include "playback/engine_state.hpp"
 
 #include <algorithm>
@@ -17,6 +17,11 @@ PlaybackState::PlaybackState() {
 
 EngineState::EngineState(Instant now) : universes(kUniverseCount), started(now) {
   for (auto& u : universes) u.fill(0);
+}
+
+float master_level(const EngineState& state) {
+  if (state.blackout || !(state.grand_master > 0.0f)) return 0.0f;
+  return std::min(state.grand_master, 1.0f);
 }
 
 void add_pulses(Engine& engine, const std::vector<std::uint32_t>& fixtures, const std::string& attr,

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "playback/playback_slots.hpp"
-#include "records/show_records.hpp"
-#include "records/value_key.hpp"
 #include "base/clock.hpp"
 #include "base/locked.hpp"
+#include "playback/playback_slots.hpp"
+#include "records/show_records.hpp"
 #include "records/tube_records.hpp"
+#include "records/value_key.hpp"
 
 namespace tembrin {
 
@@ -140,6 +140,10 @@ struct EngineState {
 
   explicit EngineState(Instant now);
 };
+
+// The factor every output level is scaled by: 0 under blackout, else the grand master limited to
+// 0..1 (NaN counts as 0).
+float master_level(const EngineState& state);
 
 // The one engine of the process, shared by the command thread, "artnet-tx" and "usb-dmx".
 using Engine = Locked<EngineState>;

@@ -12,11 +12,6 @@ namespace {
 
 constexpr double kMaxFrameSeconds = 0.5;
 
-float master_level(const EngineState& state) {
-  if (state.blackout || !(state.grand_master > 0.0f)) return 0.0f;
-  return std::min(state.grand_master, 1.0f);
-}
-
 void advance_clocks(PlaybackState& ps, Instant now) {
   double dt = 0;
   if (ps.last_tick && now >= *ps.last_tick) {

@@ -1,8 +1,8 @@
 // One tick's work under the engine lock: masters, clocks, values, windows, universes.
 #pragma once
 
-#include "playback/engine_state.hpp"
 #include "base/clock.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "playback/render.hpp"
 #include "json/json.hpp"
+#include "playback/render.hpp"
 
 namespace tembrin {
 namespace {

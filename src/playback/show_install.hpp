@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "playback/engine_state.hpp"
 #include "base/result.hpp"
+#include "playback/engine_state.hpp"
 
 namespace tembrin {
 

@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "base/result.hpp"
 #include "app/app_config.hpp"
 #include "assets/embedded_files.hpp"
+#include "base/result.hpp"
 #include "shell/shell_permissions.hpp"
 
 namespace tembrin {

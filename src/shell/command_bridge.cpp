@@ -1,9 +1,8 @@
-// The bridge's routing and its reply envelope.
+// The bridge's routing: the key check, the shell's operations, then the dispatcher.
 #include "shell/command_bridge.hpp"
 
-#include "json/base64.hpp"
 #include "app/app_config.hpp"
-#include "shell/invoke_key.hpp"
+#include "assets/bridge_script.hpp"
 
 namespace tembrin {
 
@@ -94,24 +93,6 @@ void CommandBridge::run_shell_op(ShellOp op, const CommandRequest& request, Repl
     }
   }
   reply(Reply::error(command_not_found_text(request.name)));
-}
-
-std::string reply_envelope(const Reply& reply) {
-  std::string out;
-  switch (reply.kind()) {
-    case Reply::Kind::JsonText:
-      out = "{\"ok\":" + reply.text() + "}";
-      break;
-    case Reply::Kind::Error:
-      out = "{\"err\":";
-      append_json_string(out, reply.text());
-      out += "}";
-      break;
-    case Reply::Kind::Bytes:
-      out = "{\"bytes\":\"" + base64_encode(reply.bytes()) + "\"}";
-      break;
-  }
-  return out;
 }
 
 }  // namespace tembrin

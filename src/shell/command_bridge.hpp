@@ -51,8 +51,4 @@ class CommandBridge {
   ExtraOpHandler extra_;
 };
 
-// The reply as the page's bridge script reads it: {"ok":TEXT}, {"err":"..."} or
-// {"bytes":"BASE64"}; the JSON text is put in as it is.
-std::string reply_envelope(const Reply& reply);
-
 }  // namespace tembrin

@@ -45,13 +45,4 @@ Result<std::string> make_invoke_key() {
   return z85_encode(bytes);
 }
 
-bool same_invoke_key(std::string_view expected, std::string_view given) {
-  if (expected.size() != given.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    diff |= static_cast<unsigned char>(expected[i] ^ given[i]);
-  }
-  return diff == 0;
-}
-
 }  // namespace tembrin

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "base/result.hpp"
 
@@ -16,8 +15,5 @@ std::string z85_encode(std::span<const std::uint8_t> bytes);
 
 // 20 characters from the system's random source; an error when it cannot give 16 bytes.
 Result<std::string> make_invoke_key();
-
-// Compares in a time that does not depend on where the texts differ.
-bool same_invoke_key(std::string_view expected, std::string_view given);
 
 }  // namespace tembrin

@@ -1,4 +1,4 @@
-// launch_application: the invoke key, the plug-ins, the context thread, the window, the loop.
+// launch_application: invoke key, context thread, window, the core's start-up, event loop.
 #include "shell/launch.hpp"
 
 #include <gtk/gtk.h>
@@ -65,7 +65,7 @@ AppContext create_context(const EmbeddedTable* pages) {
   return job.result->value();
 }
 
-// The setup hook: the core's start-up, which never fails.
+// The core's start-up (setup_application), which never fails.
 void setup_hook(Application& app) {
   setup_application(app);
 }
@@ -82,13 +82,13 @@ void fatal_error(const std::string& text) {
 void launch_application(LaunchOptions options) {
   mark_main_thread();
 
-  // The builder draws the run's invoke key first.
+  // The run's invoke key is drawn first.
   auto key = make_invoke_key();
   if (!key) fatal_error("clé d'appel impossible : " + key.error());
 
-  // Command handler (dispatch_command, inside the bridge) and setup hook; then the plug-ins:
-  // the dialog plug-in's page script joins the bridge's, and the updater's settings stay in
-  // the application configuration, where the update commands read them.
+  // The configuration, the built-in pages and the shell's permission table. The page scripts
+  // (the bridge's, then the dialog script) are assembled below; the updater's settings come from
+  // the configuration into Application::updater, where the update commands read them.
   const AppContext context = create_context(options.pages);
 
   // Build the application: display, window, web view.
@@ -116,7 +116,7 @@ void launch_application(LaunchOptions options) {
   ShellWindow* window = ShellWindow::create(*app, std::move(settings)).release();
   app->attach(window, window->gtk_window());
 
-  // The window exists; the setup hook runs before the loop delivers any request of the page.
+  // The window exists; the core starts before the loop delivers any request of the page.
   setup_hook(*app);
 
   gtk_main();

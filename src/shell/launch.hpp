@@ -1,8 +1,8 @@
-// The whole life of the program after the run-time start: compose, build and run the shell.
+// The whole life of the program after main's process settings: context, window, start-up, loop.
 #pragma once
 
-#include "shell/command_bridge.hpp"
 #include "assets/embedded_files.hpp"
+#include "shell/command_bridge.hpp"
 
 namespace tembrin {
 

@@ -1,4 +1,4 @@
-// The core's view of the shell: events to the page, tasks, and the native file dialogs.
+// The core's view of the shell: events posted to the page, and the native file dialogs.
 #pragma once
 
 #include "app/app_state.hpp"

@@ -1,4 +1,4 @@
-// The shell's own built-in files: the page scripts it injects and the window icons.
+// The shell's own built-in files: the dialog script (alert, confirm) and the window icons.
 #pragma once
 
 #include <string>
@@ -8,11 +8,11 @@
 
 namespace tembrin {
 
-// "/scripts/bridge.js", "/scripts/dialog.js", "/icons/*.png" (generated at build time).
+// "/scripts/dialog.js", "/icons/*.png" (generated at build time).
 const EmbeddedTable& shell_resources();
 
 // The scripts given to every page: the command bridge with the key, the system name and the
-// version put in, then the dialog plug-in's.
+// version put in, then the dialog script.
 std::string build_page_scripts(std::string_view invoke_key, std::string_view os,
                                std::string_view version);
 

@@ -7,8 +7,8 @@
 
 #include "app/app_config.hpp"
 #include "app/app_state.hpp"
-#include "shell/command_bridge.hpp"
 #include "assets/embedded_files.hpp"
+#include "shell/command_bridge.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
@@ -24,7 +24,7 @@ struct ShellSettings {
   const AppConfig* config = nullptr;
   const EmbeddedTable* pages = nullptr;  // served on our scheme
   std::string invoke_key;
-  std::string page_scripts;  // the bridge's script, then the plug-ins'
+  std::string page_scripts;  // the bridge's script, then the dialog script
   bool developer_tools = false;
   bool console_to_stdout = false;
   ExtraOpHandler extra_ops;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.hpp"
 #include "base/result.hpp"
+#include "json/json.hpp"
 
 namespace tembrin {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "json/record.hpp"
 #include "base/result.hpp"
+#include "json/record.hpp"
 
 namespace tembrin {
 

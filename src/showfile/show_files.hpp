@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "json/record.hpp"
-#include "showfile/show_file_state.hpp"
 #include "platform/paths.hpp"
+#include "showfile/show_file_state.hpp"
 
 namespace tembrin {
 

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "playback/show_install.hpp"
 #include "platform/atomic_file.hpp"
+#include "playback/show_install.hpp"
 #include "showfile/show_file_state.hpp"
 
 namespace tembrin {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json/json.hpp"
 #include "base/result.hpp"
+#include "json/json.hpp"
 #include "records/tube_records.hpp"
 
 namespace tembrin {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "playback/engine_state.hpp"
 #include "base/locked.hpp"
+#include "playback/engine_state.hpp"
 #include "tubes/tube_map.hpp"
 #include "tubes/tube_validation.hpp"
 

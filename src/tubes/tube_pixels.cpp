@@ -148,8 +148,7 @@ LookColours follow_look_colours(const MatrixLook& look, const std::vector<Fixtur
 void render_tube_pixels_into(const EngineState& state, Instant now,
                              std::vector<std::uint8_t>& out) {
   out.resize(3 * tube_led_count(state));
-  const float master = state.blackout ? 0.0f : clamp01(state.grand_master);
-  const float gain = clamp01(state.tube_config.brightness) * master;
+  const float gain = clamp01(state.tube_config.brightness) * master_level(state);
   if (state.tube_test) {
     render_test(state, now, gain, out.data());
     return;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "playback/engine_state.hpp"
 #include "base/clock.hpp"
+#include "playback/engine_state.hpp"
 #include "tubes/tube_looks.hpp"
 
 namespace tembrin {

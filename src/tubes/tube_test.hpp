@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "records/show_records.hpp"
 #include "base/result.hpp"
+#include "records/show_records.hpp"
 #include "records/tube_records.hpp"
 
 namespace tembrin {

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/atomic_file.hpp"
-#include "json/json.hpp"
-#include "update/minisign.hpp"
 #include "base/system_error.hpp"
+#include "json/json.hpp"
+#include "platform/atomic_file.hpp"
+#include "update/minisign.hpp"
 
 namespace tembrin {
 namespace {

@@ -11,7 +11,9 @@
 namespace tembrin {
 namespace {
 
-std::string_view trim(std::string_view s) { return trim_white_space(s); }
+std::string_view trim(std::string_view s) {
+  return trim_white_space(s);
+}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);

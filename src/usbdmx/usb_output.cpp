@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 
+#include "base/rate_window.hpp"
 #include "usbdmx/enttec.hpp"
 
 namespace tembrin {
@@ -150,9 +151,7 @@ class UsbRunner {
   StreamEnd stream(const UsbConfig& taken, const std::string& path, UsbKind kind, SerialPort& port,
                    std::string& failure) {
     const Duration period = usb_frame_period(kind);
-    float fps = 0;
-    std::uint32_t frames = 0;
-    Instant measure_start = now();
+    RateWindow rate(now());
     Universe slots{};
     if (stopped()) return StreamEnd::Stopped;
     for (;;) {
@@ -171,14 +170,7 @@ class UsbRunner {
       const Duration spent = now() - t0;
       if (spent < period) c_.clock->sleep_for(period - spent);
 
-      ++frames;
-      const Instant measured = now();
-      const float elapsed = static_cast<float>(seconds_between(measure_start, measured));
-      if (elapsed >= 1.0f) {
-        fps = static_cast<float>(frames) / elapsed;
-        frames = 0;
-        measure_start = measured;
-      }
+      const float fps = rate.count_frame(now());
       publish(OutputState::Sending, usb_sending_message(kind, current.universe, path), path, kind,
               fps);
       if (stopped()) return StreamEnd::Stopped;

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "output/output_config.hpp"
-#include "playback/engine_state.hpp"
-#include "base/worker.hpp"
 #include "base/clock.hpp"
 #include "base/locked.hpp"
+#include "base/worker.hpp"
+#include "output/output_config.hpp"
 #include "platform/serial_port.hpp"
+#include "playback/engine_state.hpp"
 #include "usbdmx/port_listing.hpp"
 #include "usbdmx/usb_status.hpp"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "output/output_config.hpp"
 #include "output/node_status.hpp"
+#include "output/output_config.hpp"
 
 namespace tembrin {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.hpp"
 #include "json/json.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tembrin::testkit {
 

@@ -4,9 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "support/temp_folder.hpp"
 #include "fixture_library/library_folder.hpp"
 #include "fixture_library/library_index.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tembrin {
 namespace {

@@ -98,6 +98,28 @@ class HttpModeTest(unittest.TestCase):
         for path in ["/assets/none.js", "/assets/../../etc/passwd", "/../index.html", "/assets/", "/assets\\app.js"]:
             self.assertEqual(self.http.curl(path)[0], 404, path)
 
+    def test_folder_files_typed_by_exact_extension(self):
+        cases = [
+            ("a.css", "text/css; charset=utf-8"),
+            ("a.mjs", "text/javascript; charset=utf-8"),
+            ("a.txt", "text/plain; charset=utf-8"),
+            ("a.json", "application/json"),
+            ("a.woff2", "font/woff2"),
+            ("a.svg", "image/svg+xml"),
+            # Types the embedded pages know but the folder never named, another case, no extension.
+            ("a.ttf", "application/octet-stream"),
+            ("a.map", "application/octet-stream"),
+            ("a.PNG", "application/octet-stream"),
+            (".js", "application/octet-stream"),
+            ("a", "application/octet-stream"),
+        ]
+        for name, _ in cases:
+            with open(os.path.join(self.http.root, "assets", name), "w", encoding="utf-8") as f:
+                f.write("x")
+        for name, content_type in cases:
+            status, headers, _ = self.http.curl("/assets/" + name)
+            self.assertEqual((status, headers.get("content-type")), (200, content_type), name)
+
     def test_invoke_answers_like_standard_input(self):
         line = self.http.host.raw("get_artnet_config")
         status, headers, body = self.http.invoke('{"cmd":"get_artnet_config"}')

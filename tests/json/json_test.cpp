@@ -54,9 +54,7 @@ TEST(ParseJson, RefusesWhatIsNotOneDocument) {
 }
 
 TEST(JsonEqual, KindsMatterAtEveryLevel) {
-  auto eq = [](const char* a, const char* b) {
-    return json_equal(*parse_json(a), *parse_json(b));
-  };
+  auto eq = [](const char* a, const char* b) { return json_equal(*parse_json(a), *parse_json(b)); };
   EXPECT_TRUE(eq(R"({"a":[1,{"b":2.5}]})", R"({"a":[1,{"b":2.5}]})"));
   EXPECT_FALSE(eq("1", "1.0"));
   EXPECT_FALSE(eq(R"({"a":[2]})", R"({"a":[2.0]})"));
@@ -74,10 +72,21 @@ struct FloatCase {
 
 TEST(FormatNumbers, DoublesFollowOneRule) {
   const FloatCase cases[] = {
-      {1.0, "1.0"},         {0.5, "0.5"},       {-2.25, "-2.25"},    {100.0, "100.0"},
-      {1e15, "1000000000000000.0"}, {1e16, "1e16"}, {1.5e-7, "1.5e-7"}, {1e-5, "0.00001"},
-      {1.25e-6, "1.25e-6"}, {123456.789, "123456.789"}, {0.1, "0.1"}, {0.0, "0.0"},
-      {-0.0, "-0.0"},       {2.5e300, "2.5e300"}, {1.7976931348623157e308, "1.7976931348623157e308"},
+      {1.0, "1.0"},
+      {0.5, "0.5"},
+      {-2.25, "-2.25"},
+      {100.0, "100.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.5e-7, "1.5e-7"},
+      {1e-5, "0.00001"},
+      {1.25e-6, "1.25e-6"},
+      {123456.789, "123456.789"},
+      {0.1, "0.1"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {2.5e300, "2.5e300"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_f64(c.value), c.text) << c.value;
   EXPECT_EQ(format_f64(std::numeric_limits<double>::infinity()), "null");

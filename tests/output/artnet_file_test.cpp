@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/system_error.hpp"
 #include "output/output_config.hpp"
 #include "support/temp_folder.hpp"
-#include "base/system_error.hpp"
 
 namespace fs = std::filesystem;
 
@@ -125,7 +125,7 @@ TEST_F(ArtNetFileTest, HandEditedFileInEitherForm) {
   const auto c = read_artnet_file(target());
   ASSERT_EQ(c.nodes.size(), 1u);
   EXPECT_EQ(c.fps, 30u);
-  EXPECT_EQ(c.nodes[0].port, kNodeDefaultPort);
+  EXPECT_EQ(c.nodes[0].port, kArtNetPort);
   EXPECT_EQ(c.usb.kind, UsbKind::Pro);
 }
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "output/fake_sender.hpp"
 #include "base/system_error.hpp"
+#include "output/fake_sender.hpp"
 
 namespace tembrin {
 namespace {

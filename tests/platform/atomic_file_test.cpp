@@ -1,13 +1,13 @@
 // The atomic write: folder creation, temporary name, failures with the system's text.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
-#include "platform/atomic_file.hpp"
 #include "base/system_error.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace fs = std::filesystem;
 

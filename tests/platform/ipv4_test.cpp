@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/unicode_text.hpp"
 
 namespace tembrin {
@@ -79,6 +81,27 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space("   "), "");
   // U+200B is not white space.
   EXPECT_EQ(trim_white_space("\u200Bx"), "\u200Bx");
+  // Only whole characters count: a lone continuation byte is not U+0085, nor a cut-off U+3000
+  // that character, nor an overlong space a space.
+  for (const char* kept : {"\x85x\x85", "\xC2x\xC2", "\xE3\x80x\xE3\x80", "\xC0\xA0x\xC0\xA0"}) {
+    EXPECT_EQ(trim_white_space(kept), kept) << kept;
+  }
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80\x85\u2028"), "\x85");
+}
+
+// The White_Space property, all of it: the trimming of names and addresses rests on this set.
+TEST(UnicodeText, WhiteSpaceIsTheTwentyFiveCharacters) {
+  std::vector<char32_t> found;
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (is_white_space(c)) found.push_back(c);
+  }
+  EXPECT_EQ(found, (std::vector<char32_t>{0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                          0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                          0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                          0x2029, 0x202F, 0x205F, 0x3000}));
+  for (char32_t c : {char32_t{0x110000}, char32_t{0x80000020}, char32_t{0xFFFFFFFF}}) {
+    EXPECT_FALSE(is_white_space(c)) << static_cast<std::uint32_t>(c);
+  }
 }
 
 }  // namespace

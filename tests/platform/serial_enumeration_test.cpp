@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 
-#include "support/temp_folder.hpp"
 #include "platform/serial_enumeration.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 

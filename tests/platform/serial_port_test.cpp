@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.hpp"
 #include "platform/serial_port.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 

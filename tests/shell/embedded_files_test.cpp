@@ -4,29 +4,13 @@
 #include <regex>
 
 #include "app/app_config.hpp"
-#include "shell/app_context.hpp"
 #include "assets/embedded_files.hpp"
+#include "json/base64.hpp"
+#include "shell/app_context.hpp"
 #include "shell/shell_window.hpp"
 
 namespace tembrin {
 namespace {
-
-std::string decode_base64(std::string_view text) {
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0, count = 0;
-  for (char c : text) {
-    const auto v = alphabet.find(c);
-    if (v == std::string::npos) break;
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
 
 std::string text_of(std::string_view path) {
   auto bytes = ui_assets().read(path);
@@ -123,7 +107,9 @@ TEST(AppConfig, IdentityWindowAndUpdater) {
   EXPECT_TRUE(c.updater.endpoints[0].starts_with("https://"));
   EXPECT_TRUE(c.updater.endpoints[0].ends_with("/latest.json"));
   EXPECT_EQ(c.updater.pubkey.size(), 152u);
-  const std::string text = decode_base64(c.updater.pubkey);
+  const auto bytes = base64_decode(c.updater.pubkey);
+  ASSERT_TRUE(bytes);
+  const std::string text(bytes->begin(), bytes->end());
   EXPECT_TRUE(text.starts_with("untrusted comment: minisign public key ")) << text;
 }
 

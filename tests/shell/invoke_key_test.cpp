@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "assets/bridge_script.hpp"
 #include "shell/invoke_key.hpp"
 
 namespace tembrin {

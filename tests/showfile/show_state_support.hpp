@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "support/temp_folder.hpp"
 #include "app/app_state.hpp"
 #include "app/dispatch.hpp"
 #include "app/file_dialogs.hpp"
+#include "support/temp_folder.hpp"
 
 namespace tembrin::testkit {
 

@@ -1,7 +1,6 @@
 // Versions, release dates and manifests of the updater.
 #include <gtest/gtest.h>
 
-#include "json/base64.hpp"
 #include "update/updater.hpp"
 
 namespace tembrin {
@@ -52,14 +51,6 @@ TEST(Updater, ReadsManifests) {
   EXPECT_FALSE(same->has_value());
   EXPECT_FALSE(read_update_manifest("not json", s).ok());
   EXPECT_FALSE(read_update_manifest(R"({"version":"0.3.0","platforms":{}})", s).ok());
-}
-
-TEST(Base64, DecodesStrictly) {
-  EXPECT_EQ(base64_decode("aGk="), (std::vector<std::uint8_t>{'h', 'i'}));
-  EXPECT_EQ(base64_decode(base64_encode({1, 2, 3, 4, 5})),
-            (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
-  for (const char* bad : {"a", "aGk", "a=Gk", "aG=k", "!!!!"})
-    EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The shell's injected page scripts (bridge and dialog plug-in) run against a fake message handler.
+// The shell's injected page scripts (bridge and dialog script) run against a fake message handler.
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import vm from "node:vm";
 import { describe, expect, it } from "vitest";
 
 const scripts = fileURLToPath(new URL("../../src/shell/scripts/", import.meta.url));
-const bridgeSource = readFileSync(scripts + "bridge.js", "utf8")
-  .replace("__TEMBRIN_KEY__", JSON.stringify("k".repeat(20)))
-  .replace("__TEMBRIN_OS__", JSON.stringify("linux"))
-  .replace("__TEMBRIN_VERSION__", JSON.stringify("0.2.0"));
+const bridgeParts = fileURLToPath(new URL("../../src/assets/bridge/", import.meta.url));
+// The common part with one front-end's transport, as the core assembles it.
+const bridgeFor = (transport: "webkit" | "http") =>
+  readFileSync(bridgeParts + "bridge.js", "utf8")
+    .replace("__TEMBRIN_TRANSPORT__", () => readFileSync(bridgeParts + transport + ".js", "utf8"))
+    .replace("__TEMBRIN_KEY__", JSON.stringify("k".repeat(20)))
+    .replace("__TEMBRIN_OS__", JSON.stringify("linux"))
+    .replace("__TEMBRIN_VERSION__", JSON.stringify("0.2.0"));
+const bridgeSource = bridgeFor("webkit");
 const dialogSource = readFileSync(scripts + "dialog.js", "utf8");
 
 interface Sent {
@@ -107,7 +112,84 @@ describe("bridge script", () => {
   });
 });
 
-describe("dialog plug-in script", () => {
+interface Posted {
+  url: string;
+  init: { method: string; headers: Record<string, string>; body: string };
+}
+
+// A window of the host's HTTP mode: fetch answers with `answer(body)`, event streams are kept.
+function makeHttpWindow(answer: (body: string) => [number, string]) {
+  const posts: Posted[] = [];
+  const streams: { url: string; onmessage?: (m: { data: string }) => void }[] = [];
+  const win: Record<string, unknown> = {
+    fetch(url: string, init: Posted["init"]) {
+      posts.push({ url, init });
+      const [status, text] = answer(init.body);
+      return Promise.resolve({ ok: status === 200, status, text: () => Promise.resolve(text) });
+    },
+    EventSource: function EventSource(this: { url: string }, url: string) {
+      this.url = url;
+      streams.push(this);
+    },
+    atob: (s: string) => Buffer.from(s, "base64").toString("latin1"),
+    document: { title: "" },
+    setTimeout,
+  };
+  win.window = win;
+  win.top = win;
+  vm.runInContext(bridgeFor("http"), vm.createContext(win));
+  return { win: win as any, posts, streams };
+}
+
+describe("bridge script over the host's HTTP mode", () => {
+  it("posts the name and the arguments' JSON text with the key, and reads the envelope", async () => {
+    const { win, posts } = makeHttpWindow((body) => {
+      if (body.includes('"nope"')) return [200, '{"err":"Command nope not found"}'];
+      if (body.includes('"refused"')) return [403, "forbidden"];
+      if (body.includes('"broken"')) return [500, ""];
+      if (body.includes('"tube_preview"')) return [200, '{"bytes":"AAH+/w=="}'];
+      return [200, '{"ok":{"fps":40}}'];
+    });
+    const shell = win.__TEMBRIN__;
+    expect([shell.version, shell.os, Object.isFrozen(shell)]).toEqual(["0.2.0", "linux", true]);
+    await expect(shell.invoke("get_artnet_config")).resolves.toEqual({ fps: 40 });
+    await expect(shell.invoke("nope", { a: 1.5 })).rejects.toBe("Command nope not found");
+    await expect(shell.invoke("refused")).rejects.toBe("forbidden");
+    await expect(shell.invoke("broken")).rejects.toBe("HTTP 500");
+    expect(Array.from(await shell.invoke("tube_preview"))).toEqual([0, 1, 254, 255]);
+    expect(posts[0]).toEqual({
+      url: "/invoke",
+      init: {
+        method: "POST",
+        headers: { "Content-Type": "application/json", "X-Tembrin-Key": "k".repeat(20) },
+        body: '{"cmd":"get_artnet_config","args":{}}',
+      },
+    });
+    expect(posts[1]!.init.body).toBe('{"cmd":"nope","args":{"a":1.5}}');
+  });
+
+  it("takes every event from one keyed stream and keeps the window to the page", async () => {
+    const { win, posts, streams } = makeHttpWindow(() => [200, '{"ok":null}']);
+    const seen: unknown[] = [];
+    const off = win.__TEMBRIN__.listen("update-progress", (p: unknown) => seen.push(p));
+    win.__TEMBRIN__.listen("other", () => {});
+    expect(streams.map((s) => s.url)).toEqual(["/events?key=" + "k".repeat(20)]);
+    const push = streams[0]!.onmessage!;
+    push({ data: '{"event":"update-progress","payload":[10,null]}' });
+    push({ data: "not json" });
+    off();
+    push({ data: '{"event":"update-progress","payload":[20,40]}' });
+    expect(seen).toEqual([[10, null]]);
+
+    await expect(win.__TEMBRIN__.setTitle("Tembrin DMX — Gala")).resolves.toBeUndefined();
+    expect(win.document.title).toBe("Tembrin DMX — Gala");
+    await expect(win.__TEMBRIN__.isFullscreen()).resolves.toBe(false);
+    await expect(win.__TEMBRIN__.setFullscreen(true)).resolves.toBeUndefined();
+    expect(posts).toEqual([]);
+  });
+});
+
+describe("dialog script", () => {
   it("alert returns at once and confirm answers a promise of a boolean", async () => {
     let release: (v: string) => void = () => {};
     const { win, sent } = makeWindow((m) =>

@@ -1,8 +1,8 @@
 // "network_interfaces", "artnet_discover", "artnet_nodes" and "set_test".
-#include "artnet/discovery.hpp"
-#include "output/test_patterns.hpp"
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "artnet/discovery.hpp"
+#include "output/test_patterns.hpp"
 #include "platform/network_interfaces.hpp"
 
 namespace tembrin {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/app_state.hpp"
-#include "showfile/backups.hpp"
 #include "app/commands.hpp"
+#include "showfile/backups.hpp"
 #include "showfile/data_files.hpp"
 
 namespace tembrin {

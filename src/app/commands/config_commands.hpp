@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/locked.hpp"
 #include "output/output_config.hpp"
 #include "playback/engine_state.hpp"
-#include "base/locked.hpp"
 
 namespace tembrin {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json/record.hpp"
 #include "fixture_library/library_state.hpp"
+#include "json/record.hpp"
 
 namespace tembrin {
 

@@ -1,7 +1,7 @@
 // "get_artnet_config" and "set_artnet_config" on the shared state.
-#include "app/commands/config_commands.hpp"
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "app/commands/config_commands.hpp"
 
 namespace tembrin {
 namespace {

@@ -1,7 +1,7 @@
 // Saved venue plans: one JSON value in "plans.json", the interface's own content.
-#include "platform/atomic_file.hpp"
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "platform/atomic_file.hpp"
 
 namespace tembrin {
 namespace {

@@ -1,13 +1,13 @@
 // The playback engine's commands: show, masters, clock, programmer, output, executors.
 #include <algorithm>
 
-#include "playback/executors.hpp"
-#include "playback/programmer.hpp"
-#include "playback/value_computation.hpp"
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
 #include "app/commands/numeric_argument.hpp"
 #include "app/show_application.hpp"
+#include "playback/executors.hpp"
+#include "playback/programmer.hpp"
+#include "playback/value_computation.hpp"
 #include "showfile/working_show.hpp"
 
 namespace tembrin {

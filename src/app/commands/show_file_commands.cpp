@@ -3,10 +3,10 @@
 #include <string>
 
 #include "app/app_state.hpp"
-#include "showfile/backups.hpp"
 #include "app/commands.hpp"
-#include "showfile/data_files.hpp"
 #include "app/file_dialogs.hpp"
+#include "showfile/backups.hpp"
+#include "showfile/data_files.hpp"
 #include "showfile/show_files.hpp"
 
 namespace tembrin {
@@ -61,12 +61,12 @@ Reply open_show_file(AppState& state, const Args& args) {
       return Reply::error(backup.error());
     }
   }
-  files->saved_document = *document;
+  files->saved_document = *std::move(document);
   files->saved_at = file_mtime_ms(path);
   files->current_path = path;
   write_files_json(*files);
   push_recent_show(*files, path);
-  return Reply::document(*document);
+  return Reply::document(*files->saved_document);
 }
 
 Reply mark_show_clean(AppState& state, const Args& args) {

@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "app/app_state.hpp"
-#include "showfile/backups.hpp"
 #include "app/commands.hpp"
-#include "showfile/data_files.hpp"
 #include "base/system_error.hpp"
 #include "platform/unicode.hpp"
+#include "showfile/backups.hpp"
+#include "showfile/data_files.hpp"
 
 namespace tembrin {
 namespace {

@@ -1,4 +1,4 @@
-// "update_check" and "update_install": tasks of the asynchronous run time.
+// "update_check" and "update_install": asynchronous commands, each on a detached "task" thread.
 #include <mutex>
 
 #include "app/app_state.hpp"

@@ -1,4 +1,5 @@
-// The dialog plug-in's page script: alert does not block, confirm answers a promise.
+// The dialog script, injected after the bridge: alert and confirm become the shell's message
+// dialogs; alert does not block, confirm answers a promise.
 (() => {
   "use strict";
   const shell = window.__TEMBRIN__;

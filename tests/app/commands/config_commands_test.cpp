@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/commands/config_commands.hpp"
-#include "support/temp_folder.hpp"
 #include "base/system_error.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 

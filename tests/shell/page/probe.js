@@ -73,7 +73,7 @@
   await sleep(300);
   await report("events", JSON.stringify(seen) === "[[1,null]]", seen);
 
-  // Only the main frame gets the bridge and the dialog plug-in.
+  // Only the main frame gets the bridge and the dialog script.
   await frameLoaded;
   const child = document.getElementById("child").contentWindow;
   await report("main-frame-only", child.__TEMBRIN__ === undefined && child.alert !== window.alert
