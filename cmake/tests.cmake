@@ -64,8 +64,10 @@ add_test(NAME layering.playback_includes_records
   COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${TEMBRIN_LAYER_ROOTS}/playback
     ${CMAKE_SOURCE_DIR}/tests/layering/playback_includes_records.cpp)
 
-# The checks of .clang-tidy over the core and the front-ends.
+# The checks of .clang-tidy over the core and the front-ends. Compiler warnings are g++'s to
+# give (-w): clang's own would differ.
 find_program(RUN_CLANG_TIDY NAMES run-clang-tidy run-clang-tidy-14 REQUIRED)
 add_test(NAME tidy.src
-  COMMAND ${RUN_CLANG_TIDY} -quiet -p ${CMAKE_BINARY_DIR} -j 4 ${CMAKE_SOURCE_DIR}/src/)
+  COMMAND ${RUN_CLANG_TIDY} -quiet -extra-arg=-w -p ${CMAKE_BINARY_DIR} -j 4
+    ${CMAKE_SOURCE_DIR}/src/)
 set_tests_properties(tidy.src PROPERTIES TIMEOUT 900 PROCESSORS 4)

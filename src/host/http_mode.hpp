@@ -25,7 +25,8 @@ struct PageAsset {
 
 using AssetLookup = std::function<std::optional<PageAsset>(std::string_view path)>;
 
-// Files under a folder (a built page folder such as build/ui-dist), looked up by request path; nothing outside it.
+// Files under a folder (a built page folder such as build/ui-dist), looked up by request path;
+// nothing outside it.
 AssetLookup folder_assets(std::filesystem::path root);
 // The pages built into the program, when this build has them.
 std::optional<AssetLookup> embedded_assets();
