@@ -50,8 +50,9 @@ void fill_buffers(const NodeConfig& node, const EngineState& state, Instant now,
       buffers[i].fill(0);
     }
   }
-  if (node.id == state.tube_config.node_id)
+  if (node.id == state.tube_config.node_id) {
     overlay_tube_pixels(state, now, node.artnet_start, view);
+  }
 }
 
 }  // namespace
