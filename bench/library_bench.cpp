@@ -1,5 +1,6 @@
 // The fixture library on a generated 40,000-device library: cold index load, warm searches and
-// one 300 KB profile.
+// one 300 KB profile; with TEMBRIN_BENCH_LIBRARY naming a real library folder (the one set-up
+// converts), the same on it, its largest profile included.
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -153,5 +154,60 @@ void BM_Profile300KBReadAndInflate(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_Profile300KBReadAndInflate)->Unit(benchmark::kMillisecond);
+
+// A real library folder, when one is named: the figures an operator's library gives.
+const bool kRealLibrary = [] {
+  const char* named = std::getenv("TEMBRIN_BENCH_LIBRARY");
+  if (named == nullptr || *named == '\0') return false;
+  const std::filesystem::path folder = named;
+  benchmark::RegisterBenchmark("real/cold_index_load", [folder](benchmark::State& bench) {
+    for (auto _ : bench) {
+      LibraryState state;
+      state.folder = folder;
+      auto index = ensure_index(state);
+      if (!index) bench.SkipWithError(index.error().c_str());
+      benchmark::DoNotOptimize(index);
+    }
+  })->Unit(benchmark::kMillisecond);
+  for (const char* query : {"spot", "robin", "par 64", "led bar"}) {
+    benchmark::RegisterBenchmark((std::string("real/search/") + query).c_str(),
+                                 [folder, query](benchmark::State& bench) {
+                                   LibraryState state;
+                                   state.folder = folder;
+                                   (void)ensure_index(state);
+                                   for (auto _ : bench) {
+                                     auto devices =
+                                         library_search(state, query, std::nullopt, std::nullopt);
+                                     benchmark::DoNotOptimize(Reply::value(*devices));
+                                   }
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("real/largest_profile", [folder](benchmark::State& bench) {
+    LibraryState state;
+    state.folder = folder;
+    auto index = ensure_index(state);
+    if (!index) {
+      bench.SkipWithError(index.error().c_str());
+      return;
+    }
+    const IndexRow* largest = nullptr;
+    for (const auto& row : index.value()->rows) {
+      if (largest == nullptr || row.block_length > largest->block_length) largest = &row;
+    }
+    if (largest == nullptr) {
+      bench.SkipWithError("empty library");
+      return;
+    }
+    const std::string id = largest->id;
+    for (auto _ : bench) {
+      auto profile = load_profile(state, id);
+      if (!profile) bench.SkipWithError(profile.error().c_str());
+      benchmark::DoNotOptimize(Reply::document(*profile));
+    }
+    bench.counters["block_bytes"] = static_cast<double>(largest->block_length);
+  })->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

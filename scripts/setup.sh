@@ -11,10 +11,10 @@ build=$(realpath -m "${2:-build}")
 cd "$(dirname "$0")/.."
 
 run_pkgs=(cmake g++ pkg-config nlohmann-json3-dev zlib1g-dev libbrotli-dev libicu-dev
-  libsodium-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev nodejs)
+  libsodium-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev nodejs python3)
 # clang links libFuzzer from libclang-rt-14-dev, only recommended by clang on Debian 12.
 test_pkgs=(clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libgmock-dev libbenchmark-dev
-  python3 iproute2 socat ola tshark minisign openssl xvfb xauth xdotool x11-utils imagemagick
+  iproute2 socat ola tshark minisign openssl xvfb xauth xdotool x11-utils imagemagick
   chromium)
 # Brought in when no node on PATH is one the interface's tools accept.
 node_package=node@22
@@ -175,4 +175,25 @@ choose_node
 
 if [ "$mode" != node ] && [ -f ui/package-lock.json ] && [ ! -d ui/node_modules ]; then
   (cd ui && PATH="$build/node-bin:$PATH" npm ci --no-audit --no-fund)
+fi
+
+# The fixture library: qlcplus-data converted into the library folder the console reads. The
+# console runs without one, so nothing here stops the set-up.
+install_library_source() {
+  local sudo=""
+  dpkg-query -W -f='${Status}' qlcplus-data 2>/dev/null | grep -q "install ok installed" && return
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "setup: no apt-get to install qlcplus-data"
+    return
+  fi
+  echo "setup: installing qlcplus-data"
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+    $sudo apt-get install -y -qq --no-install-recommends qlcplus-data; } ||
+    echo "setup: qlcplus-data could not be installed"
+}
+if [ "$mode" != node ]; then
+  install_library_source
+  python3 tools/library_from_qlc.py setup ||
+    echo "setup: fixture library: the conversion failed; going on without a fixture library"
 fi
