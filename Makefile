@@ -30,6 +30,7 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b; done
+	@for b in ui/bench/*.mjs; do echo "== $$b"; PATH="$(NODE_DIR):$$PATH" node $$b || exit 1; done
 
 # An empty list would make clang-format read standard input.
 format format-check: files = f=$$($(CXX_FILES)) && [ -n "$$f" ]

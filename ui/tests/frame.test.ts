@@ -1,6 +1,7 @@
 // The frame in Chromium: start-up in the browser preview, and against a recording fake shell.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { fakeShell, type FakeShellCall } from "./support/fakeShell";
 import { buildPages, launchChromium, removeFolder, serveFolder, type StaticSite } from "./support/pages";
 
 let outDir = "";
@@ -175,64 +176,13 @@ describe("browser preview", () => {
   });
 });
 
-interface Call {
-  cmd: string;
-  args: unknown;
-  t: number;
-}
-
-// A shell that answers from canned replies and writes down every call with its time.
-function fakeShell() {
-  const calls: Call[] = [];
-  const titles: string[] = [];
-  const w = window as unknown as Record<string, unknown>;
-  w.__calls = calls;
-  w.__titles = titles;
-  const status = {
-    master: 1,
-    blackout: false,
-    artnetBound: true,
-    artnetOk: true,
-    nodes: [
-      { id: "lumieres", state: "sending", message: "Envoi vers 2.0.0.10:6454", fps: 40, detected: null },
-      { id: "tubes", state: "off", message: "Désactivé", fps: 0, detected: null },
-    ],
-    usb: { state: "sending", message: "USB", port: "/dev/ttyUSB0", kind: "pro", fps: 40 },
-    tests: [],
-    tubeTest: null,
-    executors: [],
-    frozen: false,
-    file: { path: "/x/Concert.tembrin", fileName: "Concert", dirty: true, savedAt: 1 },
-  };
-  const replies: Record<string, unknown> = {
-    get_show: { version: 1, name: "Concert", fixtures: [{ id: 1 }, { id: 2 }] },
-    get_status: status,
-    get_tubes_config: { nodeId: "tubes", tubes: [] },
-  };
-  w.__TEMBRIN__ = {
-    invoke: (cmd: string, args?: unknown) => {
-      calls.push({ cmd, args, t: performance.now() });
-      return cmd in replies ? Promise.resolve(replies[cmd]) : Promise.resolve(null);
-    },
-    listen: () => () => {},
-    version: "0.2.0",
-    os: "linux",
-    setTitle: (text: string) => {
-      titles.push(text);
-      return Promise.resolve();
-    },
-    isFullscreen: () => Promise.resolve(false),
-    setFullscreen: () => Promise.resolve(),
-  };
-}
-
 describe("with the shell", () => {
   it("starts in order, polls the status every 100 ms and titles the window", async () => {
     const page = await browser.newPage();
     await page.addInitScript(fakeShell);
     await page.goto(site.origin + "/");
     await page.waitForTimeout(1500);
-    const calls = await page.evaluate(() => (window as unknown as { __calls: Call[] }).__calls);
+    const calls = await page.evaluate(() => (window as unknown as { __calls: FakeShellCall[] }).__calls);
 
     // The show store's own calls ("get_show", "set_show") interleave; the frame's are in this order.
     const showCalls = new Set(["get_show", "set_show"]);

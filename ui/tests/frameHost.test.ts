@@ -1,92 +1,31 @@
 // The frame in Chromium against the real core: the host's HTTP mode, both inside one network namespace.
-import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { createInterface } from "node:readline";
+import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { StatusReport } from "../src/core/types";
 import { outputPill } from "../src/frame/outputPill";
-import { buildPages, chromiumPath, launchChromium, removeFolder, uiRoot } from "./support/pages";
+import { chromiumBeside, HostProcess, hostPath } from "./support/host";
+import { buildPages, removeFolder } from "./support/pages";
 
-const hostPath = process.env.TEMBRIN_HOST ?? resolve(uiRoot, "../build/tembrin-core-host");
-const asRoot = process.getuid?.() === 0;
-const why = !existsSync(hostPath)
-  ? `no host at ${hostPath} (build it, or set TEMBRIN_HOST)`
-  : !asRoot
-    ? "the host runs inside its own network namespace, which needs root"
-    : null;
-
-// The host on standard input and output: requests in, reply lines and events out.
-class HostProcess {
-  readonly child: ChildProcessWithoutNullStreams;
-  private readonly replies: string[] = [];
-  private readonly waiting: ((line: string) => void)[] = [];
-  private readonly events: { event: string; payload: unknown }[] = [];
-  private readonly eventWaiters: (() => void)[] = [];
-
-  constructor(pages: string, dataHome: string) {
-    this.child = spawn(
-      "unshare",
-      ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "host", hostPath, "--http", "0", "--http-root", pages],
-      { env: { ...process.env, XDG_DATA_HOME: dataHome }, stdio: "pipe" },
-    );
-    createInterface({ input: this.child.stdout }).on("line", (line) => {
-      if (line.startsWith('{"event":')) {
-        this.events.push(JSON.parse(line));
-        this.eventWaiters.splice(0).forEach((wake) => wake());
-      } else {
-        const waiter = this.waiting.shift();
-        if (waiter) waiter(line);
-        else this.replies.push(line);
-      }
-    });
-  }
-
-  async port(): Promise<number> {
-    for (;;) {
-      const found = this.events.find((e) => e.event === "http");
-      if (found) return found.payload as number;
-      await new Promise<void>((wake) => this.eventWaiters.push(wake));
-    }
-  }
-
-  call(cmd: string, args?: unknown): Promise<{ ok?: unknown; err?: string }> {
-    this.child.stdin.write(JSON.stringify(args === undefined ? { cmd } : { cmd, args }) + "\n");
-    const queued = this.replies.shift();
-    const line = queued ? Promise.resolve(queued) : new Promise<string>((r) => this.waiting.push(r));
-    return line.then((text) => JSON.parse(text));
-  }
-
-  close(): Promise<void> {
-    return new Promise((done) => {
-      if (this.child.exitCode !== null) return done();
-      this.child.once("exit", () => done());
-      this.child.stdin.end();
-    });
-  }
-}
+const why = process.getuid?.() === 0 ? null : "the host runs inside its own network namespace, which needs root";
 
 let pages = "";
 let dataHome = "";
-let wrapperDir = "";
+let chromiumFolder = "";
 let host: HostProcess | undefined;
 let origin = "";
 let browser: Browser | undefined;
 
 beforeAll(async () => {
   if (why) return;
+  expect(existsSync(hostPath), `no host at ${hostPath} (build it, or set TEMBRIN_HOST)`).toBe(true);
   pages = await buildPages();
   dataHome = mkdtempSync(join(tmpdir(), "tembrin-data-"));
   host = new HostProcess(pages, dataHome);
   origin = `http://127.0.0.1:${await host.port()}`;
-  // Chromium joins the host's namespace, so 127.0.0.1 is the host's loopback and nothing else.
-  wrapperDir = mkdtempSync(join(tmpdir(), "tembrin-chromium-"));
-  const wrapper = join(wrapperDir, "chromium");
-  writeFileSync(wrapper, `#!/bin/sh\nexec nsenter -t ${host.child.pid} -n ${chromiumPath()} "$@"\n`);
-  chmodSync(wrapper, 0o755);
-  browser = await launchChromium(wrapper);
+  ({ browser, folder: chromiumFolder } = await chromiumBeside(host));
 });
 
 afterAll(async () => {
@@ -94,7 +33,7 @@ afterAll(async () => {
   await host?.close();
   removeFolder(pages);
   removeFolder(dataHome);
-  removeFolder(wrapperDir);
+  removeFolder(chromiumFolder);
 });
 
 async function openFrame(): Promise<Page> {
@@ -136,12 +75,6 @@ describe("against the core's HTTP mode", () => {
 
   it("shows the real core's node statuses in the pill", async (ctx) => {
     if (why) ctx.skip(why);
-    const probe = await host!.call("get_status");
-    if (probe.err !== undefined) {
-      const note = `skipped: this core has no "get_status" yet (${probe.err})`;
-      console.warn(note);
-      ctx.skip(note);
-    }
     const page = await openFrame();
     const pill = page.locator(".topbar__pill");
     const expected = async () => outputPill((await host!.call("get_status")).ok as StatusReport);

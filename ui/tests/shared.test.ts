@@ -144,3 +144,14 @@ describe("Marquee", () => {
     await expect.poll(() => box.getAttribute("class")).toBe("marquee label-x");
   });
 });
+
+describe("ErrorBoundary", () => {
+  it("replaces a region that fails to draw with a note, and the rest of the page keeps working", async () => {
+    expect(await page.locator(".region-ok").textContent()).toBe("Région");
+    await run("harness.breakRegion();");
+    expect(await page.getByRole("alert").textContent()).toBe("Cette partie de l'écran n'a pas pu s'afficher.");
+    expect(await page.locator(".region-ok").count()).toBe(0);
+    await page.getByRole("button", { name: "Encore là" }).click();
+    expect(await log()).toEqual(["still here"]);
+  });
+});

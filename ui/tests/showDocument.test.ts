@@ -166,7 +166,8 @@ describe("colour values", () => {
   });
 
   it("picks the nearest wheel slot, and mixes background emitters too", () => {
-    expect(colourValues(findProfile("shehds-beam-350-17r"), "#00E5FF")).toEqual({ color: 32 * 256 });
+    // The beam has a rainbow control and no rest value for it: a colour switches it off.
+    expect(colourValues(findProfile("shehds-beam-350-17r"), "#00E5FF")).toEqual({ color: 32 * 256, rainbow: 0 });
     const bee = colourValues(findProfile("mini740-pixel-bee"), "#FF0000")!;
     expect(bee).toMatchObject({ red: 65535, white: 0, bgRed: 65535, bgGreen: 0, bgWhite: 0 });
     expect(colourValues(findProfile("shehds-spot-30w-rgb"), "not a colour")).toBeUndefined();

@@ -6,6 +6,11 @@ import { resetSyncState } from "../src/show/sync";
 import type { ShowDocument } from "../src/show/types";
 import { setEffectsRefusal, setValuesRefusal } from "./support/coreRecords";
 import { fakeCore } from "./support/fakeCore";
+import { aimModel, aimSolve } from "../src/aim/aim";
+import { calibrationOf } from "../src/aim/compileAim";
+import { planOf } from "../src/plan/geometry";
+import { aimPointList, homePointOf } from "../src/plan/points";
+import { expandFixtures } from "../src/show/fixtures";
 import { demoBar } from "./support/samples";
 
 const state = () => showStore.getState();
@@ -147,6 +152,14 @@ describe("fixtures", () => {
   });
 });
 
+function solveTowards(id: number, point: { x: number; y: number }) {
+  const show = state().show;
+  const plan = planOf(show);
+  const fixture = expandFixtures(show).find((f) => f.id === id)!;
+  return aimSolve(aimModel(fixture, calibrationOf(show, id), plan)!, point.x * plan.w, point.y * plan.d);
+}
+const homeSolve = (id: number) => solveTowards(id, homePointOf(state().show, id));
+
 describe("calibration and positions", () => {
   it("validates the centre from the programmer and the home point, and clears all but the window", () => {
     state().select([1]);
@@ -160,12 +173,25 @@ describe("calibration and positions", () => {
     expect(state().show.calibration!["1"]).toEqual({ window: [1, 2, 3, 4] });
   });
 
+  it("records what aimed heads point with, inside their window, and leaves out heads without pan and tilt", () => {
+    state().setCalib([1], { window: [0, 0, 30000, 31000] });
+    state().select([1, 2]);
+    state().aimAt(1);
+    expect(state().recordPosition(0)).toBe(true);
+    const centre = aimPointList(state().show).find((p) => p.id === 1)!;
+    const solved = solveTowards(1, centre);
+    expect(solved.tilt).toBeLessThan(30000);
+    expect(state().show.positions![0]!.values).toEqual({ "1": { pan: Math.round(solved.pan), tilt: 30000 } });
+  });
+
   it("records positions padded with empty slots and applies them to the stored fixtures", () => {
     state().select([1]);
     state().setValues({ "1": { pan: 111 } });
     expect(state().recordPosition(3)).toBe(true);
     expect(state().show.positions!.map((p) => p?.name ?? null)).toEqual(["Pos. 1", null, null, "Pos. 4"]);
-    expect(state().show.positions![3]!.values).toEqual({ "1": { pan: 111, tilt: 32768 } });
+    // The unset tilt is what the head rests with: aimed at its home point (its zone's centre).
+    const home = homeSolve(1);
+    expect(state().show.positions![3]!.values).toEqual({ "1": { pan: 111, tilt: Math.round(home.tilt) } });
     state().select([]);
     expect(state().recordPosition(0)).toBe(false);
     state().applyPosition(0);
@@ -175,6 +201,9 @@ describe("calibration and positions", () => {
       { fixture: 2, attr: "pan", value: 1 },
       { fixture: 2, attr: "tilt", value: 2 },
     ]);
+    // A selection without pan and tilt stores nothing.
+    state().select([2]);
+    expect(state().recordPosition(5)).toBe(false);
   });
 });
 

@@ -1,10 +1,13 @@
 // The root of the interface: start-up, status poll, window title and the layout of the window.
 import { useEffect } from "react";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { ErrorBoundary } from "../common/ErrorBoundary";
 import { Toast } from "../common/Toast";
+import { PalettesBar } from "../programmer/PalettesBar";
 import { showStore } from "../show/showStore";
 import { useUiStore } from "../stores/uiStore";
 import { useStatusPoll } from "./polling";
+import { SidePanel } from "./SidePanel";
 import { runStartup } from "./startup";
 import { TopBar } from "./TopBar";
 import { useWindowTitle } from "./windowTitle";
@@ -32,10 +35,22 @@ export function AppRoot() {
     <div className={`app app--${mode}`}>
       <TopBar />
       {/* The user-shortcut bar and the update bar go here. */}
-      {prog && view.pools ? <div className="pools" /> : null}
+      {prog && view.pools ? (
+        <div className="pools">
+          <ErrorBoundary>
+            <PalettesBar />
+          </ErrorBoundary>
+        </div>
+      ) : null}
       <div className="middle">
         <div className={prog && !view.side ? "leftview leftview--large" : "leftview"} />
-        {prog && view.side ? <div className="side" /> : null}
+        {prog && view.side ? (
+          <div className="side">
+            <ErrorBoundary>
+              <SidePanel />
+            </ErrorBoundary>
+          </div>
+        ) : null}
         {!prog ? <div className="live" /> : null}
       </div>
       {view.execs ? <div className="execs" /> : null}

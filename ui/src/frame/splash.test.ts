@@ -134,4 +134,16 @@ describe("splash", () => {
     await vi.advanceTimersByTimeAsync(11_320);
     expect(seen.filter((s) => s.what === "class splash--out")).toHaveLength(1);
   });
+
+  it("a failed start-up keeps the splash with its error, whatever comes after", async () => {
+    const { env, seen } = fakePage();
+    const splash = createSplash(env);
+    splash.armSafety();
+    splash.step("Chargement du show…", 62);
+    splash.fail("Le lien manque.");
+    splash.step("Sortie Art-Net…", 86);
+    splash.finish();
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(seen.map((s) => s.what)).toEqual(["class splash--error", "step Le lien manque."]);
+  });
 });

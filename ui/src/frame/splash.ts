@@ -24,12 +24,15 @@ export interface Splash {
   step(text: string, percent: number): Promise<void>;
   finish(): Promise<void>;
   armSafety(): void;
+  /** Shows a fault that stops the start-up; the splash then stays, whatever comes after. */
+  fail(text: string): void;
 }
 
 export function createSplash(env: SplashEnv): Splash {
   let chain: Promise<void> = Promise.resolve();
   let lastShown = 0;
   let done = false;
+  let failed = false;
 
   const sleep = (ms: number) =>
     ms > 0 ? new Promise<void>((resolve) => env.setTimeout(resolve, ms)) : Promise.resolve();
@@ -42,6 +45,7 @@ export function createSplash(env: SplashEnv): Splash {
   const step = (text: string, percent: number) => {
     chain = chain.then(async () => {
       await sleep(lastShown + kStepGapMs - env.now());
+      if (failed) return;
       const line = env.element("splash-step");
       if (line) line.textContent = text;
       const fill = env.element("splash-fill");
@@ -69,11 +73,19 @@ export function createSplash(env: SplashEnv): Splash {
   const armSafety = () => {
     env.setTimeout(() => {
       const splash = env.element("splash");
-      if (splash && !splash.classList.contains("splash--out")) fadeOut(splash);
+      if (splash && !failed && !splash.classList.contains("splash--out")) fadeOut(splash);
     }, kSafetyMs);
   };
 
-  return { step, finish, armSafety };
+  const fail = (text: string) => {
+    failed = true;
+    done = true;
+    env.element("splash")?.classList.add("splash--error");
+    const line = env.element("splash-step");
+    if (line) line.textContent = text;
+  };
+
+  return { step, finish, armSafety, fail };
 }
 
 /** The page's own splash, timed from the navigation start. */

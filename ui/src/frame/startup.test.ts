@@ -9,6 +9,7 @@ function harness(loadFails: boolean) {
     step: async (text, percent) => void log.push(`step ${text} ${percent}`),
     finish: async () => void log.push("finish"),
     armSafety: () => {},
+    fail: (text) => void log.push(`fail ${text}`),
   };
   const deps: StartupDeps = {
     core: {

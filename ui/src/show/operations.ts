@@ -1,10 +1,13 @@
 // Document edits on show info, fixtures, calibration, positions and palette-built executors.
 import type { AutoUseFamily, FixtureProfile } from "../profiles/types";
 import { findProfile, isBuiltInProfile, registerProfiles } from "../profiles/registry";
-import { homePointOf, zonesOf } from "../plan/points";
+import { aimModel, aimSolve, limitToWindow, type PanTilt } from "../aim/aim";
+import { calibrationOf } from "../aim/compileAim";
+import { planOf } from "../plan/geometry";
+import { aimPointList, homePointOf, zonesOf } from "../plan/points";
 import { colourAttrs, colourValues } from "./colour";
 import { effectColourList, effectInfo } from "./effects";
-import { expandFixtures, fixturesOf, normaliseAutoUse, programmerValue } from "./fixtures";
+import { expandFixtures, fixtureHasAttr, fixturesOf, normaliseAutoUse, programmerValue } from "./fixtures";
 import { ownerId } from "./ids";
 import { isFiniteNumber, isObject, list, num, own, putOwn, withKey, withoutKey } from "./safe";
 import type {
@@ -172,6 +175,30 @@ export function clearCalib(show: ShowDocument, ids: readonly number[]): ShowDocu
 
 const kMaxPositionSlots = 1000;
 
+// What a head points with: its programmer pan and tilt, else the solve towards the point it is aimed
+// at or rests on (its home point), inside its window; a head without pan and tilt has no position.
+function pointedPanTilt(show: ShowDocument, fixture: ExpandedFixture, values: Record<string, number>): PanTilt | undefined {
+  if (!fixtureHasAttr(fixture, "pan") || !fixtureHasAttr(fixture, "tilt")) return undefined;
+  const set = (attr: string) => own(values, `${fixture.id}.${attr}`);
+  const pan = set("pan");
+  const tilt = set("tilt");
+  let solved: PanTilt | undefined;
+  if (!isFiniteNumber(pan) || !isFiniteNumber(tilt)) {
+    const model = aimModel(fixture, calibrationOf(show, fixture.id), planOf(show));
+    const aim = set("aim");
+    const point = isFiniteNumber(aim) ? aimPointList(show).find((p) => p.id === Math.round(aim)) : homePointOf(show, fixture.id);
+    if (model && point && isFiniteNumber(point.x) && isFiniteNumber(point.y)) {
+      const plan = planOf(show);
+      const raw = aimSolve(model, point.x * plan.w, point.y * plan.d);
+      const w = model.window;
+      solved = { pan: limitToWindow(raw.pan, w[0], w[1]), tilt: limitToWindow(raw.tilt, w[2], w[3]) };
+    }
+  }
+  const pick = (given: unknown, attr: "pan" | "tilt") =>
+    Math.round(isFiniteNumber(given) ? given : solved ? solved[attr] : programmerValue(values, fixture, attr));
+  return { pan: pick(pan, "pan"), tilt: pick(tilt, "tilt") };
+}
+
 export function recordPosition(
   show: ShowDocument,
   slot: number,
@@ -181,8 +208,10 @@ export function recordPosition(
   if (fixtures.length === 0 || !Number.isInteger(slot) || slot < 0 || slot >= kMaxPositionSlots) return undefined;
   const stored: PositionSlot["values"] = {};
   for (const f of fixtures) {
-    putOwn(stored, String(f.id), { pan: programmerValue(values, f, "pan"), tilt: programmerValue(values, f, "tilt") });
+    const pointed = pointedPanTilt(show, f, values);
+    if (pointed) putOwn(stored, String(f.id), pointed);
   }
+  if (Object.keys(stored).length === 0) return undefined;
   const positions = [...list(show.positions)] as (PositionSlot | null)[];
   while (positions.length <= slot) positions.push(null);
   positions[slot] = { name: `Pos. ${slot + 1}`, values: stored };
@@ -237,6 +266,14 @@ const kPositionAttrs = ["pan", "tilt", "aim"];
 
 function sortedByX(fixtures: readonly ExpandedFixture[]): ExpandedFixture[] {
   return [...fixtures].sort((a, b) => num(a.x, 0) - num(b.x, 0) || a.id - b.id);
+}
+
+// True when every executor the core can number already holds scenes.
+export function executorsFull(show: ShowDocument): boolean {
+  if (execCountOf(show) < kMaxExecutors) return false;
+  const filled = new Set(executorsOf(show).filter((e) => list(e.cues).length > 0).map((e) => e.id));
+  for (let id = 1; id <= kMaxExecutors; id += 1) if (!filled.has(id)) return false;
+  return true;
 }
 
 export function buildExecutor(

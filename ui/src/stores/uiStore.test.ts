@@ -150,6 +150,17 @@ describe("uiStore", () => {
     expect(useUiStore.getState().tubes).toBe(config);
     expect(setTubeCount).toHaveBeenCalledWith(3);
   });
+
+  it("setMasters merges a change into the four masters and sends all of them", async () => {
+    const { useUiStore } = await freshStore();
+    const { coreBridge } = await import("../core/coreBridge");
+    const sent = vi.spyOn(coreBridge, "setMasters").mockResolvedValue(null);
+    useUiStore.getState().setMasters({ fade: 2.5 });
+    useUiStore.getState().setMasters({ speed: Number.NaN, size: 0.5 });
+    expect(useUiStore.getState().masters).toEqual({ speed: 1, size: 0.5, phase: 0, fade: 2.5 });
+    expect(sent.mock.calls).toEqual([[{ speed: 1, size: 1, phase: 0, fade: 2.5 }], [{ speed: 1, size: 0.5, phase: 0, fade: 2.5 }]]);
+    vi.restoreAllMocks();
+  });
 });
 
 describe("tubesActive", () => {

@@ -1,5 +1,6 @@
 // The screen state every screen shares: mode, dialogs, playback faders, last status, toast, question.
 import { create } from "zustand";
+import { coreBridge } from "../core/coreBridge";
 import type { Masters, StatusReport, TubesConfig } from "../core/types";
 import { showStore } from "../show/showStore";
 
@@ -112,6 +113,7 @@ export interface UiState extends Record<DialogFlag, boolean> {
   ask(question: ConfirmQuestion): void;
   closeConfirm(): void;
   toggleView(key: ViewKey): void;
+  setMasters(masters: Partial<Masters>): void;
 }
 
 export function initialExecutors(): ExecutorRow[] {
@@ -187,6 +189,15 @@ export const useUiStore = create<UiState>()((set, get) => ({
   ask: (confirm) => set({ confirm }),
   closeConfirm: () => set({ confirm: null }),
   toggleView: (key) => set((state) => ({ view: { ...state.view, [key]: !state.view[key] } })),
+  setMasters: (partial) => {
+    const masters = { ...get().masters };
+    for (const key of ["speed", "size", "phase", "fade"] as const) {
+      const v = partial[key];
+      if (typeof v === "number" && Number.isFinite(v)) masters[key] = v;
+    }
+    set({ masters });
+    coreBridge.setMasters(masters).catch(() => {});
+  },
 }));
 
 /** True while any large dialog, a show dialog, an info dialog or a question is open. */

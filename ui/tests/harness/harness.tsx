@@ -5,6 +5,7 @@ import "../../src/styles/index.css";
 import "../../src/frame/frame.css";
 import { ConfirmDialog } from "../../src/common/ConfirmDialog";
 import { DialogFrame } from "../../src/common/DialogFrame";
+import { ErrorBoundary } from "../../src/common/ErrorBoundary";
 import { Marquee } from "../../src/common/Marquee";
 import { NumberField } from "../../src/common/NumberField";
 import { Toast } from "../../src/common/Toast";
@@ -18,6 +19,7 @@ export interface Harness {
   toast(text: string): void;
   setDialog(open: boolean): void;
   setMarquee(text: string): void;
+  breakRegion(): void;
   numbers: number[];
 }
 
@@ -25,6 +27,14 @@ const log: string[] = [];
 const numbers: number[] = [];
 let setDialogOpen: (open: boolean) => void = () => {};
 let setMarqueeText: (text: string) => void = () => {};
+let setRegionBroken: (broken: boolean) => void = () => {};
+
+function Region() {
+  const [broken, setBroken] = useState(false);
+  setRegionBroken = setBroken;
+  if (broken) throw new Error("essai");
+  return <div className="region-ok">Région</div>;
+}
 
 function Dialog({ close }: { close: () => void }) {
   useEscapeToClose(true, close);
@@ -70,6 +80,12 @@ function Page() {
           }}
         />
       ) : null}
+      <ErrorBoundary className="side">
+        <Region />
+      </ErrorBoundary>
+      <button type="button" onClick={() => log.push("still here")}>
+        Encore là
+      </button>
       <ConfirmDialog />
       <Toast />
     </>
@@ -84,6 +100,7 @@ const harness: Harness = {
   toast: (text) => useUiStore.getState().showToast(text),
   setDialog: (open) => setDialogOpen(open),
   setMarquee: (text) => setMarqueeText(text),
+  breakRegion: () => setRegionBroken(true),
 };
 (window as unknown as { harness: Harness }).harness = harness;
 
