@@ -1,7 +1,7 @@
-// Output loop measurements: 50 frames a second, 64 universes to four loopback nodes, the engine
-// running the playback stress rig. Reports the achieved rate, tick start deviation from the
-// deadline and engine lock time per tick, plus the cost of one tick and of one ArtDmx build.
-// Runs inside its own network namespace.
+// Output loop measurements: 1, 40 and 50 frames a second, 64 universes to four loopback nodes,
+// the engine running the playback stress rig. Reports the achieved rate, tick start deviation
+// from the deadline and engine lock time per tick, plus the cost of one tick and of one ArtDmx
+// build. Runs inside its own network namespace.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -99,11 +99,12 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-// The real loop, paced by the real clock, as "artnet-tx" runs it.
-void BM_OutputLoopAt50Fps(benchmark::State& state) {
+// The real loop, paced by the real clock, as "artnet-tx" runs it: frame rate, seconds.
+void BM_OutputLoop(benchmark::State& state) {
   Clock& clock = system_clock();
   Rig rig(clock);
-  const double seconds = static_cast<double>(state.range(0));
+  rig.handles.output_config->lock()->fps = static_cast<std::uint32_t>(state.range(0));
+  const double seconds = static_cast<double>(state.range(1));
   for (auto _ : state) {
     OutputLoopState loop(clock.now());
     std::vector<double> deviation_ms;
@@ -118,6 +119,7 @@ void BM_OutputLoopAt50Fps(benchmark::State& state) {
       lock_us.push_back(std::chrono::duration<double, std::micro>(r.engine_lock_held).count());
       ++ticks;
       const Instant deadline = pace_output(loop, clock, frame_period(loop.fps));
+      clock.sleep_until(deadline);
       const Instant woke = clock.now();
       deviation_ms.push_back(std::chrono::duration<double, std::milli>(woke - deadline).count());
     }
@@ -143,7 +145,13 @@ void BM_OutputLoopAt50Fps(benchmark::State& state) {
         }));
   }
 }
-BENCHMARK(BM_OutputLoopAt50Fps)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OutputLoop)
+    ->Args({50, 10})
+    ->Args({40, 5})
+    ->Args({1, 5})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // One tick without pacing: 64 ArtDmx sends and the statuses.
 void BM_OutputTick(benchmark::State& state) {

@@ -232,20 +232,25 @@ Json show_document(const StressShow& show) {
   return doc;
 }
 
-// "set_show" of the stress rig as the command thread runs it: the request's text parsed (arg 1)
-// or already parsed (arg 0), its arguments read, the show applied, "show.json" written and
-// flushed. Arg 2: the patch changes every time (one fixture moves), else only the document.
+// "set_show" of the stress rig as the command thread runs it: the request's line parsed and its
+// arguments moved out of it as the host does (arg 1), or already parsed (arg 0), its arguments
+// read, the show applied, "show.json" written and flushed. Arg 2: the patch changes every time (one
+// fixture moves), else only the document.
 void BM_SetShowStressRig(benchmark::State& state) {
   const bool parse = state.range(0) == 1;
   const bool new_patch = state.range(1) == 1;
   StressShow show = stress_show(64, 1.0);
   const std::uint32_t address = show.fixtures.back().address;
-  auto request_args = [&](int n) {
+  auto request_line = [&](int n) {
     Json args = Json::object();
     args["show"] = show_document(show);
     args["show"]["edit"] = n;
     show.fixtures.back().address = new_patch && n % 2 ? address + 1 : address;
     JsonWriter w;
+    w.begin_object();
+    w.key("cmd");
+    w.string("set_show");
+    w.key("args");
     w.begin_object();
     w.key("fixtures");
     write_value(w, show.fixtures);
@@ -256,10 +261,11 @@ void BM_SetShowStressRig(benchmark::State& state) {
     w.key("show");
     w.document(args["show"]);
     w.end_object();
+    w.end_object();
     return w.take();
   };
-  const std::string texts[2] = {request_args(0), request_args(1)};
-  const Json parsed[2] = {*parse_json(texts[0]), *parse_json(texts[1])};
+  const std::string texts[2] = {request_line(0), request_line(1)};
+  const Json parsed[2] = {(*parse_json(texts[0]))["args"], (*parse_json(texts[1]))["args"]};
 
   const auto folder =
       std::filesystem::temp_directory_path() / ("tembrin-bench-" + std::to_string(::getpid()));
@@ -276,7 +282,10 @@ void BM_SetShowStressRig(benchmark::State& state) {
     state.PauseTiming();
     Json args = parse ? Json() : parsed[k];
     state.ResumeTiming();
-    if (parse) args = *parse_json(texts[k]);
+    if (parse) {
+      Json request = *parse_json(texts[k]);
+      args = std::move(request["args"]);
+    }
     bool ok = false;
     dispatch_command(app, CommandRequest{"set_show", std::move(args), false},
                      [&](Reply r) { ok = !r.is_error(); });

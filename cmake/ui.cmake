@@ -8,6 +8,13 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH UI_REPO)
 set(UI_DIR ${UI_REPO}/ui)
 set(TEMBRIN_UI_DIST ${CMAKE_BINARY_DIR}/ui-dist)
 set(TEMBRIN_UI_STAMP ${CMAKE_BINARY_DIR}/ui-build.stamp)
+# A sanitized sub-build embeds the pages its parent build made.
+set(TEMBRIN_UI_FROM "" CACHE PATH "Build folder whose built pages to embed instead of building them")
+if(TEMBRIN_UI_FROM)
+  set(TEMBRIN_UI_DIST ${TEMBRIN_UI_FROM}/ui-dist)
+  set(TEMBRIN_UI_STAMP ${TEMBRIN_UI_FROM}/ui-build.stamp)
+  return()
+endif()
 # npm and the tools it starts find node through PATH, so the chosen one goes first.
 set(UI_ENV ${CMAKE_COMMAND} -E env)
 if(TEMBRIN_NODE_DIR)

@@ -1,7 +1,9 @@
-// Registration of the shared state, the detached "task" threads and the Art-Net socket.
+// Registration of the shared state, the "task" threads, discovery rounds and the Art-Net socket.
 #include "app/app_state.hpp"
 
 #include <sys/socket.h>
+
+#include "artnet/discovery.hpp"
 
 namespace tembrin {
 
@@ -12,7 +14,14 @@ bool Application::manage(std::unique_ptr<AppState> state) {
 }
 
 void Application::spawn(std::function<void()> task) {
-  start_detached_thread("task", std::move(task));
+  // A task that cannot get a thread is dropped, as before: its reply never comes.
+  (void)tasks_.start("task", [task = std::move(task)](StopSignal&) { task(); });
+}
+
+void discover_nodes(AppState& state) {
+  if (!state.discovery) return;
+  const auto targets = collect_unicast_targets(state.output_config->lock()->nodes);
+  start_artnet_discovery(*state.discovery, targets, state.list_interfaces);
 }
 
 Result<UdpSocket> open_artnet_socket(std::uint16_t port) {

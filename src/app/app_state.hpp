@@ -17,6 +17,7 @@
 #include "json/json.hpp"
 #include "output/node_status.hpp"
 #include "output/output_config.hpp"
+#include "platform/network_interfaces.hpp"
 #include "platform/paths.hpp"
 #include "playback/engine_state.hpp"
 #include "records/tube_records.hpp"
@@ -30,9 +31,10 @@ using OutputConfigHandle = std::shared_ptr<Locked<ArtNetConfig>>;
 using NodeStatusesHandle = std::shared_ptr<Locked<std::vector<NodeStatus>>>;
 using UsbStatusHandle = std::shared_ptr<Locked<UsbStatus>>;
 
-// The destructor joins the output worker, then the USB worker; the other members then go in the
-// reverse order of their declaration. (The registered state is never destroyed; only a refused
-// second one is.)
+// The destructor stops and joins the threads that reach the state: the output worker, the USB
+// worker, autosave, then discovery's listeners (with the discovery state); the other members
+// then go in the reverse order of their declaration. (The registered state is never destroyed
+// outside tests; only a refused second one is.)
 //
 // Locks: each Locked<> here, and each one behind a handle, is its own std::mutex.
 //   engine              the engine's state: universes, masters, output tests, tubes, playback
@@ -45,16 +47,17 @@ using UsbStatusHandle = std::shared_ptr<Locked<UsbStatus>>;
 //   show_snapshot       the working show: "show.json" at start-up, then the last one sent
 //   show_file           the show file, its dirty flag and the base folder
 //   library             the fixture library's folder and cached index
-// Code takes one at a time and copies out what it needs, except in two places, where a lock may
-// be held while the ones after it on the same line are taken, in that order, never the reverse:
+// Code takes one at a time and copies out what it needs, except in one place, where a lock may
+// be held while the ones after it are taken, in that order, never the reverse:
 //   engine -> node_statuses -> usb_status -> show_file   (collect_status, all four held)
-//   output_config -> discovery->ignore                   (start_artnet_discovery's callers)
-// discovery->nodes, tubes_config, show_snapshot and library are only ever held alone;
-// show_snapshot and show_file are never held together: each is released before the other.
+// The others are only ever held alone; show_snapshot and show_file are never held together:
+// each is released before the other.
 // No file or network I/O happens under the engine lock: a tick computes the frame and copies each
 // node's buffers under it, "usb-dmx" copies its universe, and all sends and writes come after it
-// is released. show_file and library stay held across their own file reads and writes, and
-// output_config across a discovery round (interface listing, its sockets, the ArtPoll sends).
+// is released. A discovery round copies its unicast targets out of output_config and runs with
+// no lock held (the ignore list is taken alone inside it). show_file and library stay held
+// across their own file reads and writes, except autosave's: its file is written and flushed
+// first, and only the naming, the rename and the rotation happen under show_file.
 // update_install's own mutex is held with none of these.
 struct AppState {
   AppState(EngineHandle engine_handle, Clock& monotonic)
@@ -62,6 +65,8 @@ struct AppState {
   ~AppState() {
     output_worker.reset();
     usb_worker = WorkerHandle();
+    autosave_worker = WorkerHandle();
+    discovery.reset();
   }
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
@@ -71,6 +76,8 @@ struct AppState {
   NodeStatusesHandle node_statuses;
   UsbStatusHandle usb_status;
   std::shared_ptr<DiscoveryState> discovery;
+  // The interfaces a discovery round polls on.
+  InterfaceLister list_interfaces = list_network_interfaces;
   std::optional<std::filesystem::path> artnet_path;
   Locked<TubesConfig> tubes_config;
   std::optional<std::filesystem::path> tubes_path;
@@ -81,10 +88,15 @@ struct AppState {
   Locked<LibraryState> library;
   std::optional<WorkerHandle> output_worker;
   WorkerHandle usb_worker;
+  WorkerHandle autosave_worker;
 
   // The monotonic clock the engine measures against (a hand-driven one in tests).
   Clock& clock;
 };
+
+// One round of ArtPoll with the configured unicast targets, copied out first so that no lock is
+// held across its system calls. Nothing without Art-Net.
+void discover_nodes(AppState& state);
 
 class FileDialogs;
 
@@ -94,7 +106,7 @@ class Application {
  public:
   explicit Application(Clock& clock, EnvLookup env = process_env)
       : clock_(clock), env_(std::move(env)) {}
-  virtual ~Application() = default;
+  virtual ~Application() { join_tasks(); }
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -110,21 +122,27 @@ class Application {
 
   // Pushes an event to the page(s); the payload is compact JSON text.
   virtual void emit(std::string_view event, const std::string& payload_json) = 0;
-  // Runs `task` on a detached thread named "task" (an asynchronous command's handler).
+  // Runs `task` on a thread named "task" (an asynchronous command's handler). The finished
+  // ones are joined at the next start, the rest by join_tasks.
   virtual void spawn(std::function<void()> task);
+  // Waits for every task; the destructor does it too, but a subclass whose overrides the tasks
+  // call must do it in its own destructor.
+  void join_tasks() { tasks_.stop_all(); }
   // Native file dialogs, when the shell has them.
   virtual FileDialogs* dialogs() { return nullptr; }
 
   // The updater's endpoint and key come from the build; only the test host changes them.
   UpdaterSettings updater = default_updater_settings();
   // Set only by the test host on its hand-driven clock, whose sleeps cannot pace a thread: it
-  // runs the output ticks itself, so start-up starts no "artnet-tx".
-  bool host_runs_output_ticks = false;
+  // runs the output ticks and the autosave passes itself, so start-up starts no "artnet-tx"
+  // and no "autosave".
+  bool host_drives_time = false;
 
  private:
   Clock& clock_;
   EnvLookup env_;
   AppState* state_ = nullptr;
+  WorkerGroup tasks_;
 };
 
 // An IPv4 UDP socket on 0.0.0.0:port with address and port reuse and broadcast.

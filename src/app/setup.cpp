@@ -1,4 +1,4 @@
-// Start-up: the files, the engine, the shared state, Art-Net, USB output, registration, autosave.
+// Start-up: files, engine, shared state, Art-Net, output threads, autosave, registration.
 #include "app/setup.hpp"
 
 #include "app/autosave.hpp"
@@ -15,24 +15,14 @@
 namespace tembrin {
 namespace {
 
-// With a socket: the discovery state, "artnet-rx" on a duplicate, "artnet-tx", the first
-// discovery. A socket that cannot be duplicated, or a receiver that cannot be started, leaves
-// the core without Art-Net.
-void start_artnet(AppState& state, Application& app, UdpSocket socket, bool on_default_port) {
-  auto discovery = std::make_shared<DiscoveryState>(std::move(socket), on_default_port);
+// With a socket: the discovery state and "artnet-rx" on a duplicate. A socket that cannot be
+// duplicated, or a receiver that cannot be started, leaves the core without Art-Net.
+void start_artnet(AppState& state, Clock& ageing, UdpSocket socket, bool on_default_port) {
+  auto discovery = std::make_shared<DiscoveryState>(std::move(socket), on_default_port, ageing);
   auto duplicate = discovery->socket.duplicate();
   if (!duplicate) return;
-  if (!start_artnet_receiver(discovery, std::move(duplicate).value())) return;
-  state.discovery = discovery;
-
-  if (!app.host_runs_output_ticks) {
-    state.output_worker = start_output_thread(
-        OutputHandles{state.output_config, discovery, state.engine, state.node_statuses},
-        app.clock());
-  }
-
-  auto config = state.output_config->lock();
-  start_artnet_discovery(discovery, collect_unicast_targets(config->nodes));
+  if (!start_artnet_receiver(*discovery, std::move(duplicate).value())) return;
+  state.discovery = std::move(discovery);
 }
 
 }  // namespace
@@ -92,7 +82,16 @@ void setup_application(Application& app) {
     on_default_port = false;
     socket = open_artnet_socket(0);
   }
-  if (socket) start_artnet(*state, app, std::move(socket).value(), on_default_port);
+  if (socket) start_artnet(*state, app.clock(), std::move(socket).value(), on_default_port);
+
+  // The frame loop, with or without Art-Net: USB, "get_output" and the previews read the
+  // universes it computes.
+  if (!app.host_drives_time) {
+    state->output_worker = start_output_thread(
+        OutputHandles{state->output_config, state->discovery, state->engine, state->node_statuses},
+        app.clock());
+  }
+  discover_nodes(*state);
 
   // USB output: its status, and "usb-dmx" on real time whatever the application's clock.
   state->usb_status = std::make_shared<Locked<UsbStatus>>();
@@ -104,10 +103,13 @@ void setup_application(Application& app) {
   state->usb_worker =
       WorkerHandle(usb_stop, start_named_thread("usb-dmx", [usb] { run_usb_dmx(usb); }));
 
-  app.manage(std::move(state));
+  // Autosave on the application's clock; the host that drives time runs the passes itself.
+  if (!app.host_drives_time) {
+    state->autosave_worker =
+        start_autosave_thread(*state, autosave_run_for(app, *state), app.clock());
+  }
 
-  // Autosave period and thread, once the state is registered.
-  start_autosave(app);
+  app.manage(std::move(state));
 }
 
 }  // namespace tembrin

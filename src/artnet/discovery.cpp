@@ -87,8 +87,7 @@ std::vector<DiscoveredNode> snapshot_nodes(DiscoveryState& state) {
   return copies;
 }
 
-void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
-                            const std::vector<Ipv4Endpoint>& unicast,
+void start_artnet_discovery(DiscoveryState& state, const std::vector<Ipv4Endpoint>& unicast,
                             const InterfaceLister& interfaces) {
   const ArtPollPacket poll = build_art_poll();
   const std::vector<NetworkInterface> listed = interfaces();
@@ -96,9 +95,9 @@ void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
     std::vector<std::string> own;
     own.reserve(listed.size());
     for (const auto& entry : listed) own.push_back(entry.ip);
-    *state->ignore.lock() = std::move(own);
+    *state.ignore.lock() = std::move(own);
   }
-  for (const auto& to : poll_destinations(listed, unicast)) send_poll(state->socket, to, poll);
+  for (const auto& to : poll_destinations(listed, unicast)) send_poll(state.socket, to, poll);
 
   auto sockets = std::make_shared<std::vector<UdpSocket>>();
   for (const auto& entry : listed) {
@@ -112,56 +111,56 @@ void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
     sockets->push_back(std::move(*socket));
   }
   if (sockets->empty()) return;
-  std::weak_ptr<DiscoveryState> weak = state;
   // A thread that cannot be started takes its sockets with it.
-  (void)start_detached_thread("artnet-poll",
-                              [sockets, weak] { run_poll_window(std::move(*sockets), weak); });
+  (void)state.poll_windows.start("artnet-poll", [sockets, &state](StopSignal& stop) {
+    run_poll_window(*sockets, state, stop);
+  });
 }
 
-void run_artnet_receiver(std::weak_ptr<DiscoveryState> state, UdpSocket socket) {
+void run_artnet_receiver(DiscoveryState& state, const UdpSocket& socket, StopSignal& stop) {
   std::array<std::uint8_t, kReceiveBufferSize> buffer{};
-  for (;;) {
-    // A longer datagram is cut to the buffer's size.
-    const long n = socket.receive_from(buffer.data(), buffer.size(), nullptr);
-    auto strong = state.lock();
-    if (!strong) return;
-    if (n >= 0) {
-      parse_art_poll_reply(*strong, buffer.data(), static_cast<std::size_t>(n));
-      continue;
+  const int wake = stop.event_fd();
+  while (!stop.requested()) {
+    switch (wait_readable(socket, wake)) {
+      case Readiness::Woken:
+        return;
+      case Readiness::Readable: {
+        // A longer datagram is cut to the buffer's size.
+        const long n = socket.receive_from(buffer.data(), buffer.size(), nullptr);
+        if (n >= 0) {
+          parse_art_poll_reply(state, buffer.data(), static_cast<std::size_t>(n));
+          continue;
+        }
+        break;
+      }
+      case Readiness::Nothing:
+        break;
     }
-    Clock& clock = strong->clock;
-    strong.reset();
-    clock.sleep_for(kReceivePause);
+    if (state.pacing.wait_for(kReceivePause, stop)) return;
   }
 }
 
-bool start_artnet_receiver(const std::shared_ptr<DiscoveryState>& state, UdpSocket socket) {
+bool start_artnet_receiver(DiscoveryState& state, UdpSocket socket) {
   auto owned = std::make_shared<UdpSocket>(std::move(socket));
-  std::weak_ptr<DiscoveryState> weak = state;
-  return start_detached_thread("artnet-rx",
-                               [owned, weak] { run_artnet_receiver(weak, std::move(*owned)); });
+  state.receiver = start_worker(
+      "artnet-rx", [owned, &state](StopSignal& stop) { run_artnet_receiver(state, *owned, stop); });
+  return state.receiver.running();
 }
 
-void run_poll_window(std::vector<UdpSocket> sockets, std::weak_ptr<DiscoveryState> state) {
-  Clock* clock = nullptr;
-  {
-    auto strong = state.lock();
-    if (!strong) return;
-    clock = &strong->clock;
-  }
-  const Instant deadline = clock->now() + kPollWindow;
+void run_poll_window(const std::vector<UdpSocket>& sockets, DiscoveryState& state,
+                     StopSignal& stop) {
+  Clock& clock = state.pacing;
+  const Instant deadline = clock.now() + kPollWindow;
   std::array<std::uint8_t, kReceiveBufferSize> buffer{};
-  while (clock->now() < deadline) {
+  while (clock.now() < deadline) {
     for (const auto& socket : sockets) {
       for (;;) {
         const long n = socket.receive_from(buffer.data(), buffer.size(), nullptr);
         if (n < 0) break;  // "would block" and every other error end this socket's turn
-        auto strong = state.lock();
-        if (!strong) return;
-        parse_art_poll_reply(*strong, buffer.data(), static_cast<std::size_t>(n));
+        parse_art_poll_reply(state, buffer.data(), static_cast<std::size_t>(n));
       }
     }
-    clock->sleep_for(kReceivePause);
+    if (clock.wait_for(kReceivePause, stop)) return;
   }
 }
 

@@ -34,20 +34,19 @@ inline void parse_art_poll_reply(DiscoveryState& state, const std::uint8_t* data
 // The nodes heard in the last 15 s, sorted by ip text byte for byte (stable).
 std::vector<DiscoveredNode> snapshot_nodes(DiscoveryState& state);
 
-// One round of ArtPoll and one "artnet-poll" listener; reports nothing. The caller holds the
-// output-configuration lock; the ignore list's lock is taken inside it (the lock order is written
-// beside AppState).
-void start_artnet_discovery(const std::shared_ptr<DiscoveryState>& state,
-                            const std::vector<Ipv4Endpoint>& unicast,
+// One round of ArtPoll and one "artnet-poll" listener, kept in the state; reports nothing.
+// Callers hold no lock; the ignore list's lock is taken alone inside it.
+void start_artnet_discovery(DiscoveryState& state, const std::vector<Ipv4Endpoint>& unicast,
                             const InterfaceLister& interfaces = list_network_interfaces);
 
-// Body of "artnet-rx": blocking receives on its own duplicate of the shared socket.
-void run_artnet_receiver(std::weak_ptr<DiscoveryState> state, UdpSocket socket);
-// Starts "artnet-rx" detached; false when the thread cannot be started.
-bool start_artnet_receiver(const std::shared_ptr<DiscoveryState>& state, UdpSocket socket);
+// Body of "artnet-rx": receives on its own duplicate of the shared socket until stopped.
+void run_artnet_receiver(DiscoveryState& state, const UdpSocket& socket, StopSignal& stop);
+// Starts "artnet-rx" as the state's receiver; false when the thread cannot be started.
+bool start_artnet_receiver(DiscoveryState& state, UdpSocket socket);
 
 // Body of "artnet-poll": 3 s of non-blocking rounds over the per-interface sockets.
-void run_poll_window(std::vector<UdpSocket> sockets, std::weak_ptr<DiscoveryState> state);
+void run_poll_window(const std::vector<UdpSocket>& sockets, DiscoveryState& state,
+                     StopSignal& stop);
 
 // The reply of "artnet_discover" and "artnet_nodes": ip, shortName, longName, outputs.
 template <>

@@ -10,6 +10,7 @@
 
 #include "base/clock.hpp"
 #include "base/locked.hpp"
+#include "base/worker.hpp"
 #include "platform/udp_socket.hpp"
 
 namespace tembrin {
@@ -45,16 +46,26 @@ class NodeTable {
 };
 
 struct DiscoveryState {
-  // `real_time` ages the nodes and times the poll windows; it stays the real clock under the
-  // host's hand-driven one.
-  DiscoveryState(UdpSocket s, bool on_default_port, Clock& real_time = system_clock())
-      : socket(std::move(s)), bound_default_port(on_default_port), clock(real_time) {}
+  // `ageing` ages the nodes: the application's clock, so a hand-driven one moves it too.
+  // `real_time` paces the listeners' pauses and times the poll windows.
+  DiscoveryState(UdpSocket s, bool on_default_port, Clock& ageing = system_clock(),
+                 Clock& real_time = system_clock())
+      : socket(std::move(s)),
+        bound_default_port(on_default_port),
+        clock(ageing),
+        pacing(real_time) {}
+  DiscoveryState(const DiscoveryState&) = delete;
+  DiscoveryState& operator=(const DiscoveryState&) = delete;
 
   UdpSocket socket;
   bool bound_default_port;
   Locked<NodeTable> nodes;
   Locked<std::vector<std::string>> ignore;
   Clock& clock;
+  Clock& pacing;
+  // Last, so that they are stopped and joined before anything they read goes.
+  WorkerGroup poll_windows;  // "artnet-poll"
+  WorkerHandle receiver;     // "artnet-rx"
 };
 
 }  // namespace tembrin

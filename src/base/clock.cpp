@@ -1,9 +1,18 @@
-// The real monotonic clock.
+// The real monotonic clock, and the waits of both clocks.
 #include "base/clock.hpp"
 
+#include <algorithm>
 #include <thread>
 
+#include "base/stop_signal.hpp"
+
 namespace tembrin {
+
+bool Clock::wait_until(Instant deadline, StopSignal& stop) {
+  if (stop.requested()) return true;
+  sleep_until(deadline);
+  return stop.requested();
+}
 
 Instant SystemClock::now() const {
   return std::chrono::steady_clock::now();
@@ -11,6 +20,33 @@ Instant SystemClock::now() const {
 
 void SystemClock::sleep_until(Instant deadline) {
   std::this_thread::sleep_until(deadline);
+}
+
+bool SystemClock::wait_until(Instant deadline, StopSignal& stop) {
+  return stop.wait_until(deadline, [] { return false; });
+}
+
+bool ManualClock::wait_until(Instant deadline, StopSignal& stop) {
+  {
+    std::lock_guard<std::mutex> lock(waiters_mutex_);
+    waiters_.push_back(&stop);
+  }
+  const bool stopped = stop.wait([&] { return now() >= deadline; });
+  std::lock_guard<std::mutex> lock(waiters_mutex_);
+  waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &stop));
+  return stopped;
+}
+
+void ManualClock::advance(Duration d) {
+  nanos_ += d.count();
+  // Each waiter checks its deadline under its own signal's lock, taken here after the move.
+  std::lock_guard<std::mutex> lock(waiters_mutex_);
+  for (StopSignal* waiter : waiters_) waiter->notify();
+}
+
+std::size_t ManualClock::waiting() {
+  std::lock_guard<std::mutex> lock(waiters_mutex_);
+  return waiters_.size();
 }
 
 Clock& system_clock() {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "host/command_thread.hpp"
+#include "app/command_thread.hpp"
 #include "host/host_protocol.hpp"
 #include "host/http_mode.hpp"
 #include "platform/process.hpp"
@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
   }
 
   // Standard input and HTTP share one command thread, one request at a time, as the window does.
-  tembrin::CommandThread commands;
+  tembrin::CommandThread commands("host-commands");
   std::unique_ptr<tembrin::HttpMode> http;
   {
-    auto started = tembrin::HttpMode::start(host, commands, *options.http_port, std::move(*pages));
+    tembrin::HttpLimits limits;
+    if (options.http_timeout) limits.timeout = *options.http_timeout;
+    auto started =
+        tembrin::HttpMode::start(host, commands, *options.http_port, std::move(*pages), limits);
     if (!started) {
       std::fprintf(stderr, "--http %u: %s\n", static_cast<unsigned>(*options.http_port),
                    started.error().c_str());

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/autosave.hpp"
 #include "app/setup.hpp"
 #include "output/output_loop.hpp"
 #include "playback/frame.hpp"
@@ -15,6 +16,7 @@ namespace tembrin {
 class Host::HostApplication final : public Application {
  public:
   HostApplication(Host& host, Clock& clock) : Application(clock), host_(host) {}
+  ~HostApplication() override { join_tasks(); }
   void emit(std::string_view event, const std::string& payload_json) override {
     std::string line = "{\"event\":";
     append_json_string(line, event);
@@ -83,6 +85,14 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
       out.http_port = static_cast<std::uint16_t>(port);
     } else if (arg == "--http-root" && i + 1 < argc) {
       out.http_root = argv[++i];
+    } else if (arg == "--http-timeout-ms" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      unsigned ms = 0;
+      const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+      if (ec != std::errc{} || ptr != value.data() + value.size() || ms == 0) {
+        return "--http-timeout-ms needs a number of milliseconds, not " + value;
+      }
+      out.http_timeout = std::chrono::milliseconds(ms);
     } else if ((arg == "--update-endpoint" || arg == "--update-pubkey" || arg == "--update-ca") &&
                i + 1 < argc) {
       const std::string value = argv[++i];
@@ -101,6 +111,7 @@ std::optional<std::string> parse_host_options(int argc, char** argv, HostOptions
     }
   }
   if (out.http_root && !out.http_port) return "--http-root needs --http PORT";
+  if (out.http_timeout && !out.http_port) return "--http-timeout-ms needs --http PORT";
   return std::nullopt;
 }
 
@@ -113,7 +124,7 @@ Host::Host(HostOptions options, LineSink sink) : options_(options), sink_(std::m
     clock_ = std::make_unique<SystemClock>();
   }
   app_ = std::make_unique<HostApplication>(*this, *clock_);
-  app_->host_runs_output_ticks = options_.manual_clock;
+  app_->host_drives_time = options_.manual_clock;
   // Tests point the updater at a loopback server with its own authority and a throwaway key.
   if (options_.update_endpoint) app_->updater.endpoint = *options_.update_endpoint;
   if (options_.update_pubkey) app_->updater.pubkey = *options_.update_pubkey;
@@ -130,6 +141,9 @@ void Host::start() {
   started_at_ = clock_->now();
   for (const auto& port : options_.extra_serial_ports) add_extra_serial_port(port);
   setup_application(*app_);
+  if (AppState* state = app_->state(); state && manual_clock_) {
+    autosave_ = std::make_unique<AutosaveSteps>(autosave_run_for(*app_, *state));
+  }
 }
 
 void Host::write(const std::string& line) {
@@ -162,6 +176,10 @@ bool Host::handle_test_request(const std::string& name, const Json& args, Reply&
     reply = read_universe(args);
     return true;
   }
+  if (name == "_events") {
+    reply = emit_test_events(args);
+    return true;
+  }
   return false;
 }
 
@@ -179,14 +197,29 @@ Reply Host::advance(const Json& args) {
   const auto step_time = std::chrono::nanoseconds(std::llround(step * 1e9));
   AppState* state = app_->state();
   if (!state) return Reply::error("_advance : état absent");
-  // Without an Art-Net socket the engine never ticks, here as in the program.
-  if (!state->discovery) return Reply::null();
+  // Ticks as the output thread does, without Art-Net too; autosave follows the same clock.
   if (!output_loop_) output_loop_ = std::make_unique<OutputLoopState>(started_at_);
   const OutputHandles handles{state->output_config, state->discovery, state->engine,
                               state->node_statuses};
   for (long i = 0; i < static_cast<long>(count); ++i) {
     manual_clock_->advance(step_time);
     run_output_tick(handles, *output_loop_, *manual_clock_);
+    if (autosave_) autosave_->advance(*state, step_time);
+  }
+  return Reply::null();
+}
+
+// COUNT events "test" with the payload [i, TEXT of SIZE bytes], for the event streams' tests.
+Reply Host::emit_test_events(const Json& args) {
+  const CommandRequest request{"_events", args, false};
+  const Args reader(request);
+  TEMBRIN_ARG(count, reader.required<std::uint32_t>("count"));
+  TEMBRIN_ARG(size, reader.required<std::uint32_t>("size"));
+  if (count > 10000 || size > 1024 * 1024)
+    return Reply::error("_events : au plus 10000 événements de 1 Mio");
+  const std::string text(size, 'x');
+  for (std::uint32_t i = 0; i < count; ++i) {
+    app_->emit("test", "[" + std::to_string(i) + ",\"" + text + "\"]");
   }
   return Reply::null();
 }
@@ -221,7 +254,7 @@ void Host::handle_request(const std::string& text, LineSink reply_to) {
     send_reply(reply_to, std::nullopt, Reply::error("Requête illisible : " + parsed.error()));
     return;
   }
-  const Json& request = *parsed;
+  Json& request = *parsed;
   std::optional<std::string> id_json;
   if (request.is_object()) {
     if (auto it = request.find("id"); it != request.end()) id_json = write_compact(*it);
@@ -232,7 +265,8 @@ void Host::handle_request(const std::string& text, LineSink reply_to) {
   }
   const std::string name = request["cmd"].get<std::string>();
   Json args = Json::object();
-  if (auto it = request.find("args"); it != request.end()) args = *it;
+  // Moved, not copied: a show's arguments run to megabytes.
+  if (auto it = request.find("args"); it != request.end()) args = std::move(*it);
 
   if (!name.empty() && name[0] == '_') {
     Reply reply = Reply::null();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.hpp"
+#include "app/autosave.hpp"
 #include "app/dispatch.hpp"
 #include "output/output_loop.hpp"
 #include "platform/serial_enumeration.hpp"
@@ -22,6 +23,7 @@ struct HostOptions {
   bool manual_clock = false;
   std::optional<std::uint16_t> http_port;  // test-only HTTP mode on 127.0.0.1
   std::optional<std::string> http_root;    // pages from this folder instead of the built-in ones
+  std::optional<std::chrono::milliseconds> http_timeout;  // a request's whole time on HTTP
   std::optional<std::string> update_endpoint;
   std::optional<std::string> update_pubkey;
   std::optional<std::string> update_ca;
@@ -58,6 +60,7 @@ class Host {
   bool handle_test_request(const std::string& name, const Json& args, Reply& reply);
   Reply advance(const Json& args);
   Reply read_universe(const Json& args);
+  Reply emit_test_events(const Json& args);
 
   HostOptions options_;
   LineSink sink_;
@@ -71,6 +74,7 @@ class Host {
   ManualClock* manual_clock_ = nullptr;  // the same clock, with --manual-clock
   Instant started_at_{};
   std::unique_ptr<OutputLoopState> output_loop_;  // the ticks that _advance runs
+  std::unique_ptr<AutosaveSteps> autosave_;       // and the autosave passes, on the same clock
   std::unique_ptr<HostApplication> app_;
 };
 

@@ -53,6 +53,11 @@ std::optional<std::filesystem::path> relative_file(std::string_view path) {
   return out;
 }
 
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = file.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
 bool peer_closed(const HttpConnection& connection) {
   char byte = 0;
   const ssize_t n = ::recv(connection.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -62,15 +67,21 @@ bool peer_closed(const HttpConnection& connection) {
 }  // namespace
 
 AssetLookup folder_assets(std::filesystem::path root) {
-  return [root = std::move(root)](std::string_view path) -> std::optional<PageAsset> {
+  std::error_code ec;
+  std::filesystem::path real_root = std::filesystem::canonical(root, ec);
+  if (ec) real_root = std::move(root);
+  return [root = std::move(real_root)](std::string_view path) -> std::optional<PageAsset> {
     const auto relative = relative_file(path);
     if (!relative) return std::nullopt;
-    const std::filesystem::path file = root / *relative;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    // Links are followed, but only to files that are in the folder too.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(root / *relative, error);
+    if (error || !inside(file, root) || !std::filesystem::is_regular_file(file, error)) {
+      return std::nullopt;
+    }
     std::string bytes;
     if (read_whole_file(file, bytes)) return std::nullopt;
-    return PageAsset{std::move(bytes), type_of(file)};
+    return PageAsset{std::move(bytes), type_of(root / *relative)};
   };
 }
 
@@ -83,15 +94,23 @@ std::optional<AssetLookup> embedded_assets() {
 }
 
 Result<std::unique_ptr<HttpMode>> HttpMode::start(Host& host, CommandThread& commands,
-                                                  std::uint16_t port, AssetLookup assets) {
+                                                  std::uint16_t port, AssetLookup assets,
+                                                  HttpLimits limits) {
   std::unique_ptr<HttpMode> mode(new HttpMode(host, commands, std::move(assets)));
-  auto server = HttpServer::listen_loopback(
-      port,
-      [m = mode.get()](const HttpRequest& request, std::shared_ptr<HttpConnection> connection) {
-        m->handle(request, std::move(connection));
-      });
+  auto server = HttpServer::listen_loopback(port, limits);
   if (!server) return std::move(server).take_error();
+  // Everything the routes read is set before the first connection is accepted.
+  mode->port_ = (*server)->port();
   mode->server_ = std::move(*server);
+  HttpMode* m = mode.get();
+  auto served = mode->server_->serve(
+      HttpRoutes{[m](const HttpRequest& head, HttpConnection& connection) {
+                   return m->admit(head, connection);
+                 },
+                 [m](HttpRequest request, std::shared_ptr<HttpConnection> connection) {
+                   m->serve(std::move(request), std::move(connection));
+                 }});
+  if (!served) return std::move(served).take_error();
   return mode;
 }
 
@@ -100,41 +119,56 @@ HttpMode::HttpMode(Host& host, CommandThread& commands, AssetLookup assets)
   script_ = bridge_script(BridgeTransport::Http, key_, "linux", app_config().version);
 }
 
-std::uint16_t HttpMode::port() const {
-  return server_->port();
+HttpMode::~HttpMode() {
+  server_.reset();
 }
 
 bool HttpMode::allowed_host(const HttpRequest& request) const {
   // Pages reached under another name (DNS rebinding) never get an answer.
   const std::string* host = request.header("host");
   if (!host) return false;
-  const std::string port = ":" + std::to_string(server_->port());
+  const std::string port = ":" + std::to_string(port_);
   return *host == "127.0.0.1" + port || *host == "localhost" + port;
 }
 
-void HttpMode::handle(const HttpRequest& request, std::shared_ptr<HttpConnection> connection) {
-  if (!allowed_host(request)) {
-    connection->respond(403, kText, "forbidden");
-    return;
+// Every check a request's head allows, so that no body is read for a request refused anyway.
+bool HttpMode::admit(const HttpRequest& head, HttpConnection& connection) const {
+  if (!allowed_host(head)) {
+    connection.respond(403, kText, "forbidden");
+    return false;
   }
-  if (request.path == "/invoke") {
-    if (request.method != "POST") {
-      connection->respond(405, kText, "method not allowed", "Allow: POST\r\n");
-    } else {
-      invoke(request, connection);
+  if (head.path == "/invoke") {
+    if (head.method != "POST") {
+      connection.respond(405, kText, "method not allowed", "Allow: POST\r\n");
+      return false;
     }
-    return;
+    const std::string* key = head.header("x-tembrin-key");
+    if (!key || !same_invoke_key(key_, *key)) {
+      connection.respond(403, kText, "forbidden");
+      return false;
+    }
+    return true;
   }
-  if (request.method != "GET") {
-    connection->respond(405, kText, "method not allowed", "Allow: GET\r\n");
+  if (head.method != "GET") {
+    connection.respond(405, kText, "method not allowed", "Allow: GET\r\n");
+    return false;
+  }
+  if (head.path == "/events") {
+    const auto key = head.query_value("key");
+    if (!key || !same_invoke_key(key_, *key)) {
+      connection.respond(403, kText, "forbidden");
+      return false;
+    }
+  }
+  return true;
+}
+
+void HttpMode::serve(HttpRequest request, std::shared_ptr<HttpConnection> connection) {
+  if (request.path == "/invoke") {
+    invoke(std::move(request.body), connection);
     return;
   }
   if (request.path == "/events") {
-    const auto key = request.query_value("key");
-    if (!key || !same_invoke_key(key_, *key)) {
-      connection->respond(403, kText, "forbidden");
-      return;
-    }
     subscribe(std::move(connection));
     return;
   }
@@ -148,21 +182,19 @@ void HttpMode::handle(const HttpRequest& request, std::shared_ptr<HttpConnection
   connection->respond(200, asset->content_type, asset->body);
 }
 
-void HttpMode::invoke(const HttpRequest& request,
-                      const std::shared_ptr<HttpConnection>& connection) {
-  const std::string* key = request.header("x-tembrin-key");
-  if (!key || !same_invoke_key(key_, *key)) {
-    connection->respond(403, kText, "forbidden");
-    return;
-  }
+void HttpMode::invoke(std::string body, const std::shared_ptr<HttpConnection>& connection) {
   auto reply = std::make_shared<std::promise<std::string>>();
   auto answered = std::make_shared<std::once_flag>();
   auto future = reply->get_future();
-  commands_.post([this, body = request.body, reply, answered] {
-    host_.handle_request(body, [reply, answered](const std::string& line) {
+  commands_.post([&host = host_, body = std::move(body), reply, answered] {
+    host.handle_request(body, [reply, answered](const std::string& line) {
       std::call_once(*answered, [&] { reply->set_value(line); });
     });
   });
+  // A stopping server does not wait for a command that is still running.
+  while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (connection->stopping()) return;
+  }
   connection->respond(200, "application/json", future.get());
 }
 
@@ -186,7 +218,7 @@ void HttpMode::broadcast(const std::string& event_line) {
   }
   message += "\n";
   std::lock_guard<std::mutex> guard(streams_mutex_);
-  std::erase_if(streams_, [&](const auto& stream) { return !stream->send(message); });
+  std::erase_if(streams_, [&](const auto& stream) { return !stream->send_now(message); });
 }
 
 }  // namespace tembrin

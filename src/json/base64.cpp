@@ -44,6 +44,8 @@ std::string base64_encode(const std::uint8_t* data, std::size_t size) {
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   init_sodium_once();
   if (text.size() % 4 != 0) return std::nullopt;
+  // libsodium takes no null output buffer, which an empty vector's may be.
+  if (text.empty()) return std::vector<std::uint8_t>{};
   // libsodium 1.0.18 reads a byte from 0x80 up as '/'; none is a base64 character.
   if (std::any_of(text.begin(), text.end(),
                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {

@@ -105,6 +105,54 @@ class DomBuilder final : public nlohmann::json_sax<Json> {
   std::size_t error_position_ = 0;
 };
 
+// Passes every event on, and refuses a container nested deeper than the limit.
+class DepthLimit final : public nlohmann::json_sax<Json> {
+ public:
+  DepthLimit(nlohmann::json_sax<Json>& events, std::size_t max_depth)
+      : events_(events), max_depth_(max_depth) {}
+
+  bool null() override { return events_.null(); }
+  bool boolean(bool v) override { return events_.boolean(v); }
+  bool number_integer(number_integer_t v) override { return events_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return events_.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) override {
+    return events_.number_float(v, s);
+  }
+  bool string(string_t& v) override { return events_.string(v); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t n) override { return open() && events_.start_object(n); }
+  bool key(string_t& v) override { return events_.key(v); }
+  bool end_object() override {
+    --depth_;
+    return events_.end_object();
+  }
+  bool start_array(std::size_t n) override { return open() && events_.start_array(n); }
+  bool end_array() override {
+    --depth_;
+    return events_.end_array();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool open() { return depth_++ < max_depth_; }
+
+  nlohmann::json_sax<Json>& events_;
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+};
+
+bool has_byte_order_mark(std::string_view text) {
+  return text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0;
+}
+
+// Strict (one value, then only white space), comments refused.
+bool sax_parse_text(std::string_view text, nlohmann::json_sax<Json>& events) {
+  return Json::sax_parse(text.begin(), text.end(), &events, nlohmann::json::input_format_t::json,
+                         true, false);
+}
+
 int kind_rank(const Json& v) {
   switch (v.type()) {
     case Json::value_t::number_integer:
@@ -184,15 +232,12 @@ std::string format_fraction(F v, bool plain_always) {
 }  // namespace
 
 Result<Json> parse_json(std::string_view text, ParseOptions options) {
-  if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
-    return make_error("expected value " + position_text(text, 0));
-  }
+  if (has_byte_order_mark(text)) return make_error("expected value " + position_text(text, 0));
   Json root;
   DomBuilder builder(root, options);
   bool ok = false;
   try {
-    ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
-                         true, false);
+    ok = sax_parse_text(text, builder);
   } catch (const std::exception& ex) {
     return make_error(std::string("invalid JSON: ") + ex.what());
   }
@@ -204,6 +249,16 @@ Result<Json> parse_json(std::string_view text, ParseOptions options) {
     return make_error("invalid JSON " + position_text(text, at));
   }
   return root;
+}
+
+bool scan_json(std::string_view text, nlohmann::json_sax<Json>& events, std::size_t max_depth) {
+  if (has_byte_order_mark(text)) return false;
+  DepthLimit limited(events, max_depth);
+  try {
+    return sax_parse_text(text, limited);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool json_equal(const Json& a, const Json& b) {

@@ -26,6 +26,12 @@ inline constexpr ParseOptions kArgsParse{false, 512};
 
 Result<Json> parse_json(std::string_view text, ParseOptions options = kArgsParse);
 
+// The events of one JSON text handed to `events` as they are read, under the rules of
+// parse_json (no byte-order mark, four white-space characters, the depth limit), without
+// building a document. True when the text is exactly one JSON value and no handler call refused.
+bool scan_json(std::string_view text, nlohmann::json_sax<Json>& events,
+               std::size_t max_depth = kArgsParse.max_depth);
+
 // Equal only with the same kinds at every level: 1 and 1.0 differ.
 bool json_equal(const Json& a, const Json& b);
 

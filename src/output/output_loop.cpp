@@ -78,18 +78,14 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
 Instant pace_output(OutputLoopState& loop, Clock& clock, Duration period) {
   const Instant deadline = loop.frame_reference + period;
   const Instant now = clock.now();
-  loop.frame_reference = now;
-  if (deadline > now) {
-    clock.sleep_until(deadline);
-    loop.frame_reference = deadline;
-  }
+  loop.frame_reference = deadline > now ? deadline : now;
   return deadline;
 }
 
-void run_output_engine(const StopFlag& stop, const OutputHandles& handles, Clock& clock,
+void run_output_engine(StopSignal& stop, const OutputHandles& handles, Clock& clock,
                        DatagramSender* sender) {
   OutputLoopState loop(clock.now());
-  while (!stop->load(std::memory_order_relaxed)) {
+  while (!stop.requested()) {
     try {
       if (sender) {
         (void)run_output_tick(handles, loop, clock, *sender);
@@ -99,16 +95,14 @@ void run_output_engine(const StopFlag& stop, const OutputHandles& handles, Clock
     } catch (...) {
       // One bad tick must not end the output: the next one starts afresh.
     }
-    pace_output(loop, clock, frame_period(loop.fps));
+    if (clock.wait_until(pace_output(loop, clock, frame_period(loop.fps)), stop)) return;
   }
 }
 
 WorkerHandle start_output_thread(OutputHandles handles, Clock& clock) {
-  StopFlag stop = make_stop_flag();
-  auto thread = start_named_thread("artnet-tx", [stop, handles = std::move(handles), &clock] {
+  return start_worker("artnet-tx", [handles = std::move(handles), &clock](StopSignal& stop) {
     run_output_engine(stop, handles, clock);
   });
-  return WorkerHandle(stop, std::move(thread));
 }
 
 }  // namespace tembrin

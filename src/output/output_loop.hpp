@@ -56,16 +56,17 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
 // computed and nothing is sent or published.
 TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, Clock& clock);
 
-// Waits for the next frame: one period after the previous frame reference, never catching up.
-// Returns the deadline the wait aimed at.
+// The next frame's deadline: one period after the previous frame reference, never catching up.
+// The reference moves to the deadline, or to now when the deadline has already passed.
 Instant pace_output(OutputLoopState& loop, Clock& clock, Duration period);
 
-// The loop: stop flag before each tick, a tick (its exceptions caught), pacing. Without a
-// sender the packets go through the discovery's socket.
-void run_output_engine(const StopFlag& stop, const OutputHandles& handles, Clock& clock,
+// The loop: stop signal before each tick, a tick (its exceptions caught), a wait for the next
+// deadline that a stop request cuts short. Without a sender the packets go through the
+// discovery's socket, and without a discovery state only the frame is computed.
+void run_output_engine(StopSignal& stop, const OutputHandles& handles, Clock& clock,
                        DatagramSender* sender = nullptr);
 
-// Starts "artnet-tx"; the handle has no thread when the start failed.
+// Starts "artnet-tx", with or without Art-Net; the handle has no thread when the start failed.
 WorkerHandle start_output_thread(OutputHandles handles, Clock& clock);
 
 }  // namespace tembrin

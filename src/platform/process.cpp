@@ -1,7 +1,10 @@
 // Process arguments and relaunch on Linux.
 #include "platform/process.hpp"
 
+#include <spawn.h>
 #include <unistd.h>
+
+#include "base/system_error.hpp"
 
 namespace tembrin {
 namespace {
@@ -28,18 +31,18 @@ std::optional<std::filesystem::path> running_executable() {
   return p;
 }
 
-void relaunch_process(const std::filesystem::path& program) {
+std::string relaunch_process(const std::filesystem::path& program) {
   std::vector<std::string> args = arguments();
   if (args.empty()) args.push_back(program.string());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Our descriptors are close-on-exec, so the new process finds the ports free once we end.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
+  // posix_spawn, not fork: other threads may hold locks a forked copy of them would never
+  // release, and it reports a program that cannot start. Our descriptors are close-on-exec, so
+  // the new process finds the ports free once we end.
+  pid_t child = 0;
+  const int err = ::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (err != 0) return system_error_text(err);
   ::_exit(0);
 }
 

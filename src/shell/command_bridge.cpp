@@ -7,8 +7,12 @@
 namespace tembrin {
 
 CommandBridge::CommandBridge(Application& app, ShellOps& ops, std::string invoke_key,
-                             ExtraOpHandler extra)
-    : app_(app), ops_(ops), key_(std::move(invoke_key)), extra_(std::move(extra)) {}
+                             ExtraOpHandler extra, MainRunner on_main)
+    : app_(app),
+      ops_(ops),
+      key_(std::move(invoke_key)),
+      extra_(std::move(extra)),
+      on_main_(std::move(on_main)) {}
 
 void CommandBridge::handle(std::string_view key, const std::string& name,
                            std::string_view args_json, ReplyFn reply) {
@@ -29,8 +33,12 @@ void CommandBridge::handle(std::string_view key, const std::string& name,
       reply(Reply::error(command_not_found_text(name)));
     } else if (!entry->granted) {
       reply(Reply::error(name + " not allowed"));
+    } else if (on_main_) {
+      // Window and dialog objects belong to the main context; its queue keeps the order.
+      on_main_([this, op = *entry->granted, request = std::move(request),
+                reply = std::move(reply)] { run_shell_op(op, request, reply); });
     } else {
-      run_shell_op(*entry->granted, request, std::move(reply));
+      run_shell_op(*entry->granted, request, reply);
     }
     return;
   }
@@ -39,7 +47,7 @@ void CommandBridge::handle(std::string_view key, const std::string& name,
   }
 }
 
-void CommandBridge::run_shell_op(ShellOp op, const CommandRequest& request, ReplyFn reply) {
+void CommandBridge::run_shell_op(ShellOp op, const CommandRequest& request, const ReplyFn& reply) {
   const Args args(request);
   auto text_arg = [&](std::string_view key) { return args.required<std::string>(key); };
   switch (op) {

@@ -30,25 +30,31 @@ class ShellOps {
 using ExtraOpHandler = std::function<bool(Application& app, const std::string& name,
                                           const Json& args, const ReplyFn& reply)>;
 
+// Hands a task to the thread that owns the window (none: runs it at once).
+using MainRunner = std::function<void(std::function<void()>)>;
+
 inline constexpr std::string_view kInvalidKeyText = "invalid invoke key";
 
 class CommandBridge {
  public:
-  CommandBridge(Application& app, ShellOps& ops, std::string invoke_key, ExtraOpHandler extra = {});
+  CommandBridge(Application& app, ShellOps& ops, std::string invoke_key, ExtraOpHandler extra = {},
+                MainRunner on_main = {});
 
-  // One request of the page. `reply` is called exactly once, now or later (for the
-  // asynchronous commands, from another thread). A request without the run's key never
-  // reaches the dispatcher.
+  // One request of the page, on the command thread. `reply` is called exactly once, now or
+  // later (for the asynchronous commands and the shell's operations, from another thread). The
+  // shell's operations run through `on_main`, in the order they came. A request without the
+  // run's key never reaches the dispatcher.
   void handle(std::string_view key, const std::string& name, std::string_view args_json,
               ReplyFn reply);
 
  private:
-  void run_shell_op(ShellOp op, const CommandRequest& request, ReplyFn reply);
+  void run_shell_op(ShellOp op, const CommandRequest& request, const ReplyFn& reply);
 
   Application& app_;
   ShellOps& ops_;
   std::string key_;
   ExtraOpHandler extra_;
+  MainRunner on_main_;
 };
 
 }  // namespace tembrin

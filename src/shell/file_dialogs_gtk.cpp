@@ -27,6 +27,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 }  // namespace
 
+void GtkFileDialogs::set_parent(GtkWindow* parent) {
+  parent_ = parent;
+  // A dialog asked for as the window closes opens without a parent.
+  if (parent_) g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+}
+
 void GtkFileDialogs::choose(FileDialogRequest request, Done done) {
   post_to_main([this, request = std::move(request), done = std::move(done)]() mutable {
     const bool save = request.save;

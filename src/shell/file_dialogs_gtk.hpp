@@ -9,8 +9,9 @@ namespace tembrin {
 
 class GtkFileDialogs final : public FileDialogs {
  public:
-  // The dialogs are modal to the window once it exists.
-  void set_parent(GtkWindow* parent) { parent_ = parent; }
+  // The dialogs are modal to the window once it exists (and until it is destroyed). On the
+  // main context.
+  void set_parent(GtkWindow* parent);
 
   // Callable from any thread: the dialog is shown on the main context and `done` runs there
   // when it closes.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_thread.hpp"
 #include "app/setup.hpp"
 #include "base/clock.hpp"
 #include "shell/app_context.hpp"
@@ -113,6 +114,11 @@ void launch_application(LaunchOptions options) {
   settings.developer_tools = kDeveloperTools;
   settings.console_to_stdout = options.console_to_stdout;
   settings.extra_ops = std::move(options.extra_ops);
+  // The page's requests are served off the main context, so a write to the disk never stops
+  // the window from painting.
+  std::optional<CommandThread> commands;
+  commands.emplace("shell-commands");
+  settings.commands = &*commands;
   ShellWindow* window = ShellWindow::create(*app, std::move(settings)).release();
   app->attach(window, window->gtk_window());
 
@@ -120,6 +126,8 @@ void launch_application(LaunchOptions options) {
   setup_hook(*app);
 
   gtk_main();
+  // The window is gone and no request can come: what the page asked before runs to its end.
+  commands.reset();
   std::fflush(stdout);
   _exit(0);
 }

@@ -14,7 +14,8 @@ struct LaunchOptions {
   bool console_to_stdout = false;
 };
 
-// Never returns: the process ends from inside the event loop, or with status 101.
+// Never returns: the process ends once the window is closed and the commands already asked for
+// have run, or with status 101.
 [[noreturn]] void launch_application(LaunchOptions options = {});
 
 // One line on standard error, then the process ends with status 101.

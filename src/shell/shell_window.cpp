@@ -161,7 +161,15 @@ struct ShellWindow::Callbacks {
       answer(Reply::error(std::string(kInvalidKeyText)));
       return TRUE;
     }
-    self->bridge_.handle(*key, cmd.value_or(""), args.value_or("{}"), std::move(answer));
+    auto serve = [self, key = *key, cmd = cmd.value_or(""), args = args.value_or("{}"),
+                  answer = std::move(answer)]() mutable {
+      self->bridge_.handle(key, cmd, args, std::move(answer));
+    };
+    if (self->settings_.commands) {
+      self->settings_.commands->post(std::move(serve));
+    } else {
+      serve();
+    }
     return TRUE;
   }
 
@@ -212,13 +220,19 @@ struct ShellWindow::Callbacks {
     return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
   }
 
-  static void on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+  static void on_destroy(GtkWidget*, gpointer data) {
+    // Tasks already queued on the main context may still run in this turn of the loop.
+    auto* self = static_cast<ShellWindow*>(data);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    gtk_main_quit();
+  }
 };
 
 ShellWindow::ShellWindow(Application& app, ShellSettings settings)
     : app_(app),
       settings_(std::move(settings)),
-      bridge_(app, *this, settings_.invoke_key, settings_.extra_ops) {}
+      bridge_(app, *this, settings_.invoke_key, settings_.extra_ops, post_to_main) {}
 
 ShellWindow::~ShellWindow() = default;
 
@@ -328,7 +342,7 @@ void ShellWindow::build() {
 }
 
 void ShellWindow::emit_event(const std::string& event, const std::string& payload_json) {
-  if (!listened_.contains(event)) return;
+  if (!view_ || !listened_.contains(event)) return;
   std::string script = "window.__TEMBRIN_EVENT__&&window.__TEMBRIN_EVENT__(";
   append_json_string(script, event);
   script += ",";
@@ -339,6 +353,7 @@ void ShellWindow::emit_event(const std::string& event, const std::string& payloa
 }
 
 void ShellWindow::show_message(const std::string& text) {
+  if (!window_) return;
   GtkWidget* dialog = gtk_message_dialog_new(
       GTK_WINDOW(window_),
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -350,6 +365,7 @@ void ShellWindow::show_message(const std::string& text) {
 }
 
 void ShellWindow::ask_confirm(const std::string& text, std::function<void(bool)> done) {
+  if (!window_) return done(false);
   GtkWidget* dialog = gtk_message_dialog_new(
       GTK_WINDOW(window_),
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -376,11 +392,12 @@ void ShellWindow::ask_confirm(const std::string& text, std::function<void(bool)>
 }
 
 std::string ShellWindow::title() {
-  const char* t = gtk_window_get_title(GTK_WINDOW(window_));
+  const char* t = window_ ? gtk_window_get_title(GTK_WINDOW(window_)) : nullptr;
   return t ? t : "";
 }
 
 void ShellWindow::set_title(const std::string& title) {
+  if (!window_) return;
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
 }
 
@@ -389,6 +406,7 @@ bool ShellWindow::is_fullscreen() {
 }
 
 void ShellWindow::set_fullscreen(bool on) {
+  if (!window_) return;
   if (on) {
     gtk_window_fullscreen(GTK_WINDOW(window_));
   } else {
@@ -397,14 +415,15 @@ void ShellWindow::set_fullscreen(bool on) {
 }
 
 bool ShellWindow::is_focused() {
-  return gtk_window_is_active(GTK_WINDOW(window_));
+  return window_ && gtk_window_is_active(GTK_WINDOW(window_));
 }
 
 bool ShellWindow::is_visible() {
-  return gtk_widget_get_visible(window_);
+  return window_ && gtk_widget_get_visible(window_);
 }
 
 std::pair<int, int> ShellWindow::inner_size() {
+  if (!view_) return {0, 0};
   return {gtk_widget_get_allocated_width(GTK_WIDGET(view_)),
           gtk_widget_get_allocated_height(GTK_WIDGET(view_))};
 }

@@ -7,6 +7,7 @@
 
 #include "app/app_config.hpp"
 #include "app/app_state.hpp"
+#include "app/command_thread.hpp"
 #include "assets/embedded_files.hpp"
 #include "shell/command_bridge.hpp"
 
@@ -28,9 +29,13 @@ struct ShellSettings {
   bool developer_tools = false;
   bool console_to_stdout = false;
   ExtraOpHandler extra_ops;
+  // Serves the page's requests, so that none runs on the main context (none: the main context
+  // serves them); outlives the loop.
+  CommandThread* commands = nullptr;
 };
 
-// Lives until the process ends; every member function runs on the GTK main thread.
+// Lives until the process ends; every member function runs on the GTK main thread. Once the
+// window is destroyed, its operations touch nothing and events are dropped.
 class ShellWindow final : public ShellOps {
  public:
   // GTK must be initialised. Creates the window (shown, the start page loading).

@@ -7,7 +7,9 @@
 #include <array>
 #include <utility>
 
+#include "platform/atomic_file.hpp"
 #include "showfile/data_files.hpp"
+#include "showfile/show_scan.hpp"
 
 namespace tembrin {
 namespace {
@@ -49,6 +51,39 @@ void collect(const std::filesystem::path& folder, std::string_view id_prefix, Ke
   }
 }
 
+// Deletes the oldest files of the folder that `kept` selects beyond the keep count; the file just
+// written is never one of them, whatever its time says.
+template <class Kept>
+void rotate_matching(const std::filesystem::path& folder, const std::string& just_written,
+                     Kept kept) {
+  struct Entry {
+    std::string name;
+    std::uint64_t time;
+  };
+  std::vector<Entry> others;
+  bool found_new = false;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().native();
+    if (!kept(name)) continue;
+    if (name == just_written) {
+      found_new = true;
+      continue;
+    }
+    others.push_back({std::move(name), file_mtime_ms(it->path())});
+  }
+  std::sort(others.begin(), others.end(), [](const Entry& a, const Entry& b) {
+    if (a.time != b.time) return a.time > b.time;
+    return a.name > b.name;
+  });
+  const std::size_t keep_others = found_new ? kBackupsKept - 1 : kBackupsKept;
+  for (std::size_t i = keep_others; i < others.size(); ++i) {
+    // Files only, as a plain removal does; a failure moves on to the next.
+    ::unlink((folder / others[i].name).c_str());
+  }
+}
+
 }  // namespace
 
 std::string_view backup_label(std::string_view id) {
@@ -75,12 +110,14 @@ std::vector<BackupEntry> list_backup_entries(const std::filesystem::path& base_d
 
   std::vector<BackupEntry> entries;
   for (auto& c : candidates) {
-    auto document = read_json_file(c.location);
-    if (!document || !is_show_document(*document)) continue;
-    const ShowCounts counts = show_counts(*document);
+    // Counted from the text: a listing of dozens of full shows builds no document.
+    std::string text;
+    if (read_whole_file(c.location, text)) continue;
+    const auto counts = scan_show_counts(text);
+    if (!counts) continue;
     entries.push_back({std::move(c.id), std::string(backup_label(c.name)),
-                       file_mtime_ms(c.location), counts.fixtures, counts.scenes, counts.executors,
-                       std::move(c.location)});
+                       file_mtime_ms(c.location), counts->fixtures, counts->scenes,
+                       counts->executors, std::move(c.location)});
   }
   std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
     if (a.time != b.time) return a.time > b.time;
@@ -99,39 +136,34 @@ Status write_autosave_at(const std::filesystem::path& base_dir, std::string_view
                          const Json& document, std::uint64_t now_ms) {
   if (!show_has_content(document)) return {};
   const auto folder = base_dir / kBackupFolder;
-  const std::string name = std::string(reason) + "-" + std::to_string(now_ms) + ".json";
+  const std::string name = backup_file_name(reason, now_ms);
   if (auto written = write_json_file(folder / name, document); !written) return written;
   rotate_backups(folder, name);
   return {};
 }
 
+std::string backup_file_name(std::string_view reason, std::uint64_t now_ms) {
+  return std::string(reason) + "-" + std::to_string(now_ms) + ".json";
+}
+
+Status place_backup(const std::filesystem::path& base_dir, std::string_view reason,
+                    TemporaryFile& file, std::uint64_t now_ms) {
+  const auto folder = base_dir / kBackupFolder;
+  const std::string name = backup_file_name(reason, now_ms);
+  if (auto failed = file.replace(folder / name)) return make_error(std::move(failed->text));
+  rotate_backups(folder, name);
+  return {};
+}
+
 void rotate_backups(const std::filesystem::path& folder, const std::string& just_written) {
-  struct Kept {
-    std::string name;
-    std::uint64_t time;
-  };
-  std::vector<Kept> others;
-  bool found_new = false;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().native();
-    if (!has_extension(name, "json")) continue;
-    if (name == just_written) {
-      found_new = true;
-      continue;
-    }
-    others.push_back({std::move(name), file_mtime_ms(it->path())});
-  }
-  std::sort(others.begin(), others.end(), [](const Kept& a, const Kept& b) {
-    if (a.time != b.time) return a.time > b.time;
-    return a.name > b.name;
+  rotate_matching(folder, just_written,
+                  [](const std::string& name) { return has_extension(name, "json"); });
+}
+
+void rotate_safety_copies(const std::filesystem::path& folder, const std::string& just_written) {
+  rotate_matching(folder, just_written, [](const std::string& name) {
+    return name.starts_with(kSafetyCopyPrefix) && has_extension(name, "json");
   });
-  const std::size_t keep_others = found_new ? kBackupsKept - 1 : kBackupsKept;
-  for (std::size_t i = keep_others; i < others.size(); ++i) {
-    // Files only, as a plain removal does; a failure moves on to the next.
-    ::unlink((folder / others[i].name).c_str());
-  }
 }
 
 }  // namespace tembrin

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "platform/atomic_file.hpp"
 #include "showfile/show_file_state.hpp"
 
 namespace tembrin {
 
 inline constexpr std::size_t kBackupsKept = 30;
 inline constexpr const char* kBackupFolder = "autosaves";
+inline constexpr std::string_view kSafetyCopyPrefix = "show.avant-vide-";
 
 struct BackupEntry {
   std::string id;  // "show.prev.json", or "autosaves/auto-1700000000000.json"
@@ -50,8 +52,20 @@ Status write_autosave(const ShowFileState& files, std::string_view reason, const
 Status write_autosave_at(const std::filesystem::path& base_dir, std::string_view reason,
                          const Json& document, std::uint64_t now_ms);
 
+// "{reason}-{ms}.json", the name every backup writer gives its file in "autosaves".
+std::string backup_file_name(std::string_view reason, std::uint64_t now_ms);
+
+// A backup written and flushed ahead of its name, so the show-file lock need not be held across
+// the flush: `file` is already written in "autosaves". Names it at `now_ms`, renames it into
+// place and rotates, as write_autosave_at does; callers hold the show-file lock.
+Status place_backup(const std::filesystem::path& base_dir, std::string_view reason,
+                    TemporaryFile& file, std::uint64_t now_ms);
+
 // Deletes the oldest "json" files of the folder beyond the keep count; the file just written is
 // never one of them, whatever its time says.
 void rotate_backups(const std::filesystem::path& folder, const std::string& just_written);
+
+// The same for the safety copies "show.avant-vide-*.json" beside the working show, and only them.
+void rotate_safety_copies(const std::filesystem::path& folder, const std::string& just_written);
 
 }  // namespace tembrin

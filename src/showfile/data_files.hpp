@@ -14,7 +14,7 @@
 namespace tembrin {
 
 // Pretty form (sorted keys, two-space indent, no final line feed) through a flushed temporary file
-// beside the target ("Gala.tembrin" -> "Gala.tmp", never opened through a link), then a rename.
+// of its own beside the target (never opened through a link, removed on failure), then a rename.
 // Texts: a folder that cannot be made or a failed rename give the system's text alone; a failed
 // write of the temporary file gives "Écriture impossible ({target}) : {system text}".
 Status write_json_file(const std::filesystem::path& target, const Json& value);

@@ -16,8 +16,8 @@ namespace tembrin {
 // content is first copied to "show.prev.json" beside it (a failed copy is ignored).
 std::optional<Json> load_working_show(const std::optional<std::filesystem::path>& show_path);
 
-// Copies "show.json" under a fresh safety-copy name beside it. Every failure is ignored: the
-// show is then applied without the copy.
+// Copies "show.json" under a fresh safety-copy name beside it, then keeps the 30 newest safety
+// copies. Every failure is ignored: the show is then applied without the copy.
 void keep_safety_copy(const std::filesystem::path& show_path);
 
 // "show.avant-vide-{seconds}.json" in `folder`, or "-2", "-3"... when that name is taken.

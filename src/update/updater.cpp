@@ -2,9 +2,6 @@
 #include "update/updater.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -12,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/system_error.hpp"
 #include "json/json.hpp"
 #include "platform/atomic_file.hpp"
 #include "update/minisign.hpp"
@@ -324,11 +320,9 @@ Status install_update(const UpdaterSettings& settings, const UpdateInfo& update,
   auto program = gunzip(archive);
   if (!program) return std::move(program).take_error();
   const std::string bytes(program->begin(), program->end());
-  if (auto failure = write_file_atomically(target, bytes)) {
+  // The program file at the target is executable at every instant, the replaced one included.
+  if (auto failure = write_file_atomically(target, bytes, {.permissions = 0755})) {
     return make_error("Installation impossible : " + failure->text);
-  }
-  if (::chmod(target.c_str(), 0755) != 0) {
-    return make_error("Installation impossible : " + system_error_text(errno));
   }
   return {};
 }

@@ -47,8 +47,8 @@ using ProgressFn = std::function<void(std::uint64_t chunk, std::optional<std::ui
 Result<std::vector<std::uint8_t>> download_update(const UpdaterSettings& settings,
                                                   const UpdateInfo& update, ProgressFn progress);
 
-// Verifies the archive before anything else, unpacks it (gzip) beside the target, flushes it and
-// renames it over the target.
+// Verifies the archive before anything else, unpacks it (gzip) beside the target as an executable
+// file (0755), flushes it and renames it over the target.
 Status install_update(const UpdaterSettings& settings, const UpdateInfo& update,
                       const std::vector<std::uint8_t>& archive,
                       const std::filesystem::path& target);

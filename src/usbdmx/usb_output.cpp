@@ -45,7 +45,7 @@ class UsbRunner {
   }
 
  private:
-  bool stopped() const { return c_.stop->load(std::memory_order_relaxed); }
+  bool stopped() const { return c_.stop->requested(); }
   Instant now() const { return c_.clock->now(); }
   UsbConfig settings() const { return c_.output_config->lock()->usb; }
 
@@ -55,7 +55,9 @@ class UsbRunner {
   }
 
   void wait_steps(int steps) {
-    for (int i = 0; i < steps && !stopped(); ++i) c_.clock->sleep_for(kWaitStep);
+    for (int i = 0; i < steps && !stopped(); ++i) {
+      if (c_.clock->wait_for(kWaitStep, *c_.stop)) return;
+    }
   }
 
   void round() {

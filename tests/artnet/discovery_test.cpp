@@ -122,12 +122,12 @@ TEST(DiscoveryStart, ReplacesTheIgnoreListWithOurAddresses) {
   // No socket: the polls fail quietly; the broadcast texts keep per-interface sockets shut.
   auto state = std::make_shared<DiscoveryState>(UdpSocket(), true, clock);
   *state->ignore.lock() = {"old"};
-  start_artnet_discovery(state, {{ip(10, 0, 0, 1), 6454}}, [] {
+  start_artnet_discovery(*state, {{ip(10, 0, 0, 1), 6454}}, [] {
     return std::vector<NetworkInterface>{{"eth0", "192.0.2.1", "255.255.255.0", "none", 2},
                                          {"eth1", "198.51.100.1", "255.255.255.0", "", 3}};
   });
   EXPECT_EQ(*state->ignore.lock(), (std::vector<std::string>{"192.0.2.1", "198.51.100.1"}));
-  start_artnet_discovery(state, {}, [] { return std::vector<NetworkInterface>{}; });
+  start_artnet_discovery(*state, {}, [] { return std::vector<NetworkInterface>{}; });
   EXPECT_TRUE(state->ignore.lock()->empty()) << "an unreadable list empties it";
 }
 

@@ -2,7 +2,6 @@
 and tshark's decoding. The host runs in one namespace, the peers in another (192.0.2.0/24)."""
 
 import os
-import statistics
 import sys
 import tempfile
 import time
@@ -119,24 +118,21 @@ class WireTest(TwoNamespaces):
 
 
 class RateTest(TwoNamespaces):
-    def measure(self, fps, seconds):
-        self.configure([node("a", PEER_IP)], fps=fps)
-        time.sleep(0.3)
-        start = time.monotonic()
-        time.sleep(seconds)
-        return [t["t"] for t in ticks([p for p in self.dmx() if p["t"] >= start])]
+    """The frame count and the reported rate follow the tick clock; the real pacing of
+    "artnet-tx" is measured in bench/artnet_output_bench.cpp."""
 
-    def test_rates_at_1_40_and_50(self):
-        for fps, seconds in [(40, 2.5), (50, 2.5), (1, 4.5)]:
+    def test_one_packet_per_tick_and_the_rate_measured_on_the_tick_clock(self):
+        self.host.close()
+        self.host = tembrin_host.Host(netns=self.ns_host, extra_args=["--manual-clock"])
+        for fps in (40, 50, 2):
             with self.subTest(fps=fps):
-                times = self.measure(fps, seconds)
-                gaps = [b - a for a, b in zip(times, times[1:])]
-                self.assertGreater(len(gaps), 2)
-                self.assertAlmostEqual(statistics.median(gaps), 1 / fps, delta=0.1 / fps)
-                self.assertAlmostEqual(len(times) / seconds, fps, delta=max(1.5, fps * 0.06))
-                if fps == 40:
-                    reported = self.host.call("get_status")["nodes"][0]["fps"]
-                    self.assertAlmostEqual(reported, 40, delta=2)
+                self.configure([node("a", PEER_IP)], fps=fps)
+                before = len(self.dmx())
+                self.host.call("_advance", {"seconds": 3, "step": 1 / fps})
+                self.agent.wait_for(lambda got: len(self.dmx()) >= before + 3 * fps)
+                self.assertEqual(len(self.dmx()), before + 3 * fps)
+                reported = self.host.call("get_status")["nodes"][0]["fps"]
+                self.assertAlmostEqual(reported, fps, delta=0.5)
 
 
 class StatusTest(TwoNamespaces):

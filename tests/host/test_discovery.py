@@ -131,27 +131,22 @@ class ScriptedNodeTest(Pair):
 
 
 class AgeingTest(Pair):
-    def test_node_leaves_artnet_nodes_within_16_seconds(self):
-        host = self.start_host()
-        time.sleep(0.3)
+    def test_node_leaves_artnet_nodes_once_15_seconds_pass_on_the_fake_clock(self):
+        self.host = host = tembrin_host.Host(netns=self.ns_host, extra_args=["--manual-clock"])
+        self.closing.insert(0, host)
         self.agent.set_replies([art_poll_reply(PEER_IP, b"Brief")])
-        self.agent.clear()
         host.call("artnet_discover")
-        self.agent.wait_for(lambda got: len(got) >= 3)
-        time.sleep(0.3)
+        # The reply comes in on "artnet-rx" while the fake clock stands still.
+        deadline = time.monotonic() + 10
+        while PEER_IP not in [n["ip"] for n in host.call("artnet_nodes")]:
+            self.assertLess(time.monotonic(), deadline, "the reply never came in")
+            time.sleep(0.05)
         self.agent.set_replies([])
-        last_reply = max(p["t"] for p in self.agent.packets(OP_POLL))
-        gone_at = None
-        while time.monotonic() < last_reply + 17:
-            listed = [n["ip"] for n in host.call("artnet_nodes")]
-            now = time.monotonic()
-            if PEER_IP not in listed:
-                gone_at = now
-                break
-            time.sleep(0.2)
-        self.assertIsNotNone(gone_at, "still listed after 17 s")
-        self.assertGreater(gone_at - last_reply, 14.5)
-        self.assertLess(gone_at - last_reply, 16.0)
+        time.sleep(0.5)  # replies still on their way land at the same fake instant
+        host.call("_advance", {"seconds": 14.5, "step": 0.5})
+        self.assertIn(PEER_IP, [n["ip"] for n in host.call("artnet_nodes")])
+        host.call("_advance", {"seconds": 0.5, "step": 0.5})
+        self.assertEqual(host.call("artnet_nodes"), [])
 
 
 class OlaTest(Pair):

@@ -85,7 +85,7 @@ class SaveTest(ShowFilesCase):
             self.assertEqual(status["fileName"], "Gala")
             self.assertFalse(status["dirty"])
             self.assertAlmostEqual(status["savedAt"], time.time() * 1000, delta=5000)
-        self.assertFalse(os.path.exists(self.p("Gala.tmp")))
+        self.assertEqual([n for n in os.listdir(self.shows) if n.endswith(".tmp")], [])
         self.assertEqual(read_bytes(os.path.join(self.data, "files.json")),
                          pretty({"current": target}).encode("utf-8"))
         self.assertEqual(self.host.raw("show_file_status"),
@@ -362,7 +362,8 @@ class BackupTest(ShowFilesCase):
         self.assertIn("keep.txt", names)
 
     def test_autosave_writes_only_on_change(self):
-        host = tembrin_host.Host(env={"TEMBRIN_AUTOSAVE_SECS": "1"})
+        # The fake clock carries autosave's period: each _advance of 2.5 s passes it twice.
+        host = tembrin_host.Host(env={"TEMBRIN_AUTOSAVE_SECS": "1"}, extra_args=["--manual-clock"])
         try:
             folder = os.path.join(host.data_dir, "autosaves")
 
@@ -370,7 +371,7 @@ class BackupTest(ShowFilesCase):
                 return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
             self.set_show(show(1, 0, b=1), host)
-            time.sleep(2.5)
+            host.call("_advance", {"seconds": 2.5, "step": 0.25})
             first = autosaves()
             self.assertEqual(len(first), 1, first)
             self.assertRegex(first[0], r"^auto-[1-9][0-9]*\.json$")
@@ -381,13 +382,13 @@ class BackupTest(ShowFilesCase):
                           '"fixtures":[],"show":{"scenes":[],"b":1,"fixtures":[{"name":"Lyre 1","id":1}],'
                           '"version":1}}}')
             self.assertNotIn("err", json.loads(host.next_line()))
-            time.sleep(2.5)
+            host.call("_advance", {"seconds": 2.5, "step": 0.25})
             self.assertEqual(autosaves(), first)
             self.set_show(show(1, 0, b=1.0), host)
-            time.sleep(2.5)
+            host.call("_advance", {"seconds": 2.5, "step": 0.25})
             self.assertEqual(len(autosaves()), 2)
             self.set_show(show(0, 0, b=2), host)
-            time.sleep(2.5)
+            host.call("_advance", {"seconds": 2.5, "step": 0.25})
             self.assertEqual(len(autosaves()), 2)
         finally:
             host.close()
@@ -399,6 +400,7 @@ class PrivateFallbackTest(unittest.TestCase):
     UID = 54321
 
     def setUp(self):
+        tembrin_host.require_root()
         self.tmp = tempfile.mkdtemp(prefix="tembrin-tmpdir-")
         os.chmod(self.tmp, 0o1777)
         self.base = os.path.join(self.tmp, "tembrin-dmx")

@@ -10,7 +10,8 @@ import sys
 import tempfile
 import unittest
 
-if os.environ.get("TEMBRIN_OWN_MOUNTS") != "1":
+# Without root there is no mount namespace: the tests then skip (see setUpClass).
+if os.environ.get("TEMBRIN_OWN_MOUNTS") != "1" and os.geteuid() == 0:
     os.environ["TEMBRIN_OWN_MOUNTS"] = "1"
     os.execvp("unshare", ["unshare", "-m", "--propagation", "private", sys.executable] + sys.argv)
 
@@ -24,6 +25,10 @@ def show(fixtures):
 
 
 class DiskTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        tembrin_host.require_root()
+
     def setUp(self):
         self.mount = tempfile.mkdtemp(prefix="tembrin-small-")
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tembrin-small", self.mount], check=True)

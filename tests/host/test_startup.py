@@ -107,10 +107,11 @@ class NothingWrittenTest(unittest.TestCase):
     def test_autosave_keeps_the_start_up_show_as_already_saved(self):
         saved = show(2, 1)
         home = DataHome(self, {"show.json": pretty(saved)})
-        with tembrin_host.Host(data_home=home.home, env={"TEMBRIN_AUTOSAVE_SECS": "1"}) as host:
+        with tembrin_host.Host(data_home=home.home, env={"TEMBRIN_AUTOSAVE_SECS": "1"},
+                               extra_args=["--manual-clock"]) as host:
             host.call("get_status")
             before = tree(home.home)
-            time.sleep(2.5)
+            host.call("_advance", {"seconds": 2.5, "step": 0.25})
             self.assertEqual(tree(home.home), before)
             self.assertEqual(host.call("get_show"), saved)
         self.assertEqual(sorted(before), [DATA, f"{DATA}/show.json", f"{DATA}/show.prev.json"])
@@ -227,14 +228,18 @@ class ThreadsTest(unittest.TestCase):
             time.sleep(0.05)
         return thread_names(host.proc.pid)
 
-    def test_named_threads_and_none_for_the_output_on_the_fake_clock(self):
+    def test_named_threads_the_fake_clock_runs_none_for_output_or_autosave(self):
         main = "tembrin-core-ho"  # the process's own name, cut by the kernel
         every = sorted([main, "artnet-rx", "artnet-tx", "usb-dmx", "autosave"])
-        without_tx = [n for n in every if n != "artnet-tx"]
-        for extra, want in (([], every), (["--manual-clock"], without_tx)):
-            with self.subTest(extra=extra):
-                with tembrin_host.Host(extra_args=extra) as host:
-                    host.call("get_status")
+        # Without Art-Net (every UDP bind refused) the frame loop runs all the same.
+        no_udp = {"LD_PRELOAD": os.path.join(tembrin_host.options().build, "librefuse_udp_bind.so")}
+        cases = (([], None, every),
+                 (["--manual-clock"], None, [n for n in every if n not in ("artnet-tx", "autosave")]),
+                 ([], no_udp, [n for n in every if n != "artnet-rx"]))
+        for extra, env, want in cases:
+            with self.subTest(extra=extra, env=env):
+                with tembrin_host.Host(extra_args=extra, env=env) as host:
+                    self.assertEqual(host.call("get_status")["artnetOk"], env is None)
                     self.assertEqual(self.wait_for_threads(host, want), want)
 
     @unittest.skipUnless(os.geteuid() == 0, "a thread limit needs a user of its own (run as root)")

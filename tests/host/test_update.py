@@ -69,9 +69,9 @@ class UpdateTest(unittest.TestCase):
         for h in self.hosts:
             h.close()
 
-    def archive(self, name, key="good", sign_as=None, legacy=False):
+    def archive(self, name, key="good", sign_as=None, legacy=False, interpreter="/bin/sh"):
         """A gzip of a stand-in program that leaves a marker; returns its manifest signature."""
-        script = f"#!/bin/sh\n# {name}\necho started \"$@\" > {self.marker}\n".encode()
+        script = f"#!{interpreter}\n# {name}\necho started \"$@\" > {self.marker}\n".encode()
         path = os.path.join(self.www, name)
         with open(path, "wb") as f:
             f.write(gzip.compress(script))
@@ -99,8 +99,8 @@ class UpdateTest(unittest.TestCase):
             json.dump(doc, f)
         return f"https://127.0.0.1:{PORT}/{name}"
 
-    def host(self, endpoint, pubkey=None):
-        h = tembrin_host.Host(netns=self.ns, host_path=self.program, extra_args=[
+    def host(self, endpoint, pubkey=None, env=None):
+        h = tembrin_host.Host(netns=self.ns, host_path=self.program, env=env, extra_args=[
             "--update-endpoint", endpoint, "--update-pubkey", pubkey or self.pubkey,
             "--update-ca", f"{self.dir}/ca.pem"])
         self.hosts.append(h)
@@ -152,10 +152,10 @@ class UpdateTest(unittest.TestCase):
         h = self.host(f"https://127.0.0.1:{PORT + 1}/latest.json")
         self.assertTrue(h.error("update_check").startswith("Vérification impossible"))
 
-    def install(self, url_path, legacy=False):
+    def install(self, url_path, legacy=False, env=None):
         signature = self.archive("new.gz", legacy=legacy)
         url = f"https://127.0.0.1:{PORT}/{url_path}"
-        h = self.host(self.manifest("ok.json", url=url, signature=signature))
+        h = self.host(self.manifest("ok.json", url=url, signature=signature), env=env)
         h.send_raw('{"cmd":"update_install"}')
         deadline = time.time() + 30
         while not os.path.exists(self.marker) and time.time() < deadline:
@@ -172,6 +172,7 @@ class UpdateTest(unittest.TestCase):
         with open(self.marker) as f:
             self.assertTrue(f.read().startswith("started"))
         self.assertTrue(os.access(self.program, os.X_OK))
+        self.installed_by = h.proc.pid
         return [e["payload"] for e in events], size
 
     def test_install_replaces_the_program_and_starts_it(self):
@@ -179,6 +180,38 @@ class UpdateTest(unittest.TestCase):
         firsts = [p[0] for p in payloads]
         self.assertEqual(firsts, sorted(firsts))
         self.assertEqual(payloads[-1], [size, size])
+
+    def traced(self):
+        """The environment that preloads the process trace, and the log it writes."""
+        shim = os.path.join(self.work, "process_trace.so")
+        source = os.path.join(os.path.dirname(__file__), "..", "support", "process_trace.c")
+        run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, source, "-ldl"])
+        log = os.path.join(self.work, "trace.log")
+        return {"LD_PRELOAD": shim, "TEMBRIN_TRACE_LOG": log}, log
+
+    def test_the_program_is_executable_at_every_instant_and_spawned_anew(self):
+        env, log = self.traced()
+        self.install("new.gz", env=env)
+        with open(log) as f:
+            lines = [line.split(" ", 3) for line in f.read().splitlines()]
+        own = [line[1:] for line in lines if line[0] == str(self.installed_by)]
+        # The file that replaces the program is executable before it takes its place.
+        renames = [(line[1], line[2]) for line in own if line[0] == "rename"]
+        replacing = [int(mode, 8) for mode, target in renames if target == self.program]
+        self.assertEqual(len(replacing), 1, own)
+        self.assertEqual(replacing[0], 0o755)
+        # A new process from posix_spawn: a forked copy of a process with threads is unsafe.
+        self.assertIn(["posix_spawn", self.program], own)
+        self.assertNotIn(["fork"], own)
+
+    def test_a_program_that_cannot_start_leaves_this_one_running(self):
+        signature = self.archive("cannot-start.gz", interpreter="/nonexistent/sh")
+        h = self.host(self.manifest("cannot-start.json", url=f"https://127.0.0.1:{PORT}/cannot-start.gz",
+                                    signature=signature))
+        self.assertEqual(h.error("update_install"),
+                         "Redémarrage impossible : No such file or directory (os error 2)")
+        self.assertFalse(os.path.exists(self.marker))
+        self.assertIsInstance(h.call("get_status"), dict)
 
     def test_install_without_length_and_with_legacy_signature(self):
         payloads, size = self.install("nolen/new.gz", legacy=True)

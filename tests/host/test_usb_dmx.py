@@ -1,7 +1,8 @@
 """The USB DMX output through the host, with socat pty pairs and fake widgets as the interfaces.
 
-The engine's universes stay zero here (nothing plays), so every frame carries 512 zero slots.
-Rates are measured loosely over two seconds.
+The engine's universes stay zero here (nothing plays), so every frame carries 512 zero slots;
+one test plays a cue with Art-Net refused. The real-time frame rates are measured by
+bench/usb_output_rates.py, not here.
 """
 
 import json
@@ -15,15 +16,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import fake_dmx_widget as fw  # noqa: E402
 import tembrin_host  # noqa: E402
+from show_samples import NO_AIM, cue, par  # noqa: E402
 
 ZERO_SLOTS = bytes(512)
-
-
-def rate(count, seconds=2.0):
-    n1, t1 = count(), time.monotonic()
-    time.sleep(seconds)
-    n2, t2 = count(), time.monotonic()
-    return (n2 - n1) / (t2 - t1)
 
 
 def frames_of(widget):
@@ -50,7 +45,7 @@ class UsbDmxTest(unittest.TestCase):
         return pair
 
     def widget(self, pair, pro):
-        widget = fw.FakeWidget(pair.far_end, pro)
+        widget = fw.FakeWidget(pair, pro)
         self.closers.append(widget.close)
         return widget
 
@@ -110,7 +105,7 @@ class UsbDmxTest(unittest.TestCase):
         time.sleep(0.5)
         self.assertEqual(quiet.received(), b"")
 
-    def test_pro_is_probed_then_streamed_at_about_40_fps(self):
+    def test_pro_is_probed_then_streamed(self):
         pair = self.pair()
         widget = self.widget(pair, pro=True)
         self.host([f"{pair.port},0403,6001,ENTTEC,DMX USB PRO,EN055"])
@@ -118,13 +113,10 @@ class UsbDmxTest(unittest.TestCase):
         self.assertEqual(widget.received()[:7], bytes.fromhex("7E 03 02 00 00 00 E7"))
         self.assertEqual(fw.split_stream(widget.received())[0][0], "probe")
         self.assertEqual(fw.line_settings(pair.port), (115200, False))
-        fps = rate(lambda: frames_of(widget))
-        self.assertGreater(fps, 34)
-        self.assertLess(fps, 41.5)
         self.assert_pro_stream(widget.received())
         self.assertEqual(probes_of(widget), 1)
 
-    def test_silent_interface_gets_open_dmx_at_about_43_fps(self):
+    def test_silent_interface_gets_open_dmx(self):
         pair = self.pair()
         widget = self.widget(pair, pro=False)
         self.host([f"{pair.port},0403,6001,,,"])
@@ -135,9 +127,6 @@ class UsbDmxTest(unittest.TestCase):
         self.assertGreaterEqual(widget.arrival_of(7) - widget.arrival_of(0), 0.44)
         self.assertEqual(data[7:], bytes(len(data) - 7))
         self.assertEqual(fw.line_settings(pair.port), (250000, True))
-        fps = rate(lambda: len(widget.received()) / 513)
-        self.assertGreater(fps, 37)
-        self.assertLess(fps, 45)
         self.assertEqual(fw.probe_count(widget.received()), 1)
 
     def test_configured_kind_skips_the_probe(self):
@@ -217,6 +206,62 @@ class UsbDmxTest(unittest.TestCase):
         self.set_usb(host, kind="auto", port="")
         time.sleep(1.0)
         self.assertEqual(widget.received(), b"")
+
+    def test_without_artnet_the_widget_gets_a_cue_and_follows_its_crossfade(self):
+        pair = self.pair()
+        widget = self.widget(pair, pro=True)
+        shim = os.path.join(tembrin_host.options().build, "librefuse_udp_bind.so")
+        self.assertTrue(os.path.exists(shim), shim)
+        data_home = os.path.join(self.folder, "data")
+        os.makedirs(os.path.join(data_home, "fr.tembrin.dmx"))
+        with open(os.path.join(data_home, "fr.tembrin.dmx", "artnet.json"), "w") as f:
+            json.dump({"fps": 40, "nodes": [], "usb": {"enabled": True, "port": pair.port,
+                                                      "kind": "pro", "universe": 1}}, f)
+        host = tembrin_host.Host(
+            data_home=data_home, env={"LD_PRELOAD": shim},
+            extra_args=["--extra-serial-port", f"{pair.port},0403,6001,ENTTEC,DMX USB PRO,EN7"])
+        self.closers.append(host.close)
+        status = host.call("get_status")
+        self.assertEqual((status["artnetOk"], status["artnetBound"]), (False, False))
+
+        # Slot 1 the dimmer, slot 2 the colour, which fades.
+        host.call("set_show", {"show": {"version": 1, "fixtures": [1]},
+                               "fixtures": [par(1, universe=1, address=1)], "aim": NO_AIM,
+                               "executors": [{"id": 1, "cues": [
+                                   cue([(1, "dimmer", 65535), (1, "color", 0)]),
+                                   cue([(1, "dimmer", 65535), (1, "color", 65535)], fade=2)]}]})
+
+        def slots():
+            return [frame[1][:2] for frame in fw.pro_frames(widget.received())]
+
+        host.call("exec_go", {"id": 1})
+        self.assertTrue(fw.wait_for(lambda: bytes([255, 0]) in slots()), slots()[-3:])
+        seen = len(slots())
+        host.call("exec_go", {"id": 1})
+        self.assertTrue(fw.wait_for(lambda: bytes([255, 255]) in slots()[seen:]),
+                        slots()[-3:])
+        colours = [s[1] for s in slots()[seen:]]
+        colours = colours[:colours.index(255) + 1]
+        self.assertTrue(any(0 < c < 255 for c in colours), colours)
+        self.assertEqual(colours, sorted(colours), "the fade only rises")
+        self.assertEqual({s[0] for s in slots()[seen:]}, {255})
+
+    def test_without_artnet_advance_still_ticks_the_fake_clock(self):
+        shim = os.path.join(tembrin_host.options().build, "librefuse_udp_bind.so")
+        host = tembrin_host.Host(env={"LD_PRELOAD": shim}, extra_args=["--manual-clock"])
+        self.closers.append(host.close)
+        self.assertFalse(host.call("get_status")["artnetOk"])
+        host.call("set_show", {"show": {"version": 1, "fixtures": [1]},
+                               "fixtures": [par(1, universe=1, address=1)], "aim": NO_AIM,
+                               "executors": [{"id": 1, "cues": [
+                                   cue([(1, "dimmer", 65535), (1, "color", 0)]),
+                                   cue([(1, "dimmer", 65535), (1, "color", 65535)], fade=2)]}]})
+        host.call("exec_go", {"id": 1})
+        host.call("_advance", {"seconds": 0.5, "step": 0.25})
+        host.call("exec_go", {"id": 1})
+        host.call("_advance", {"seconds": 1, "step": 0.25})  # half of the 2 s fade
+        self.assertEqual(host.call("get_output")["1.color"], 32768)
+        self.assertEqual(host.call("_universe", {"u": 1})[:2], [255, 128])
 
     def test_malformed_extra_port_is_refused(self):
         for value in ["only-a-path", f"{self.folder}/x,zz,6001,,,", f"{self.folder}/x,0403,16001,,,",

@@ -83,7 +83,6 @@ const char* const kSamplePretty = R"({
 class ArtNetFileTest : public ::testing::Test {
  protected:
   fs::path target() const { return folder_.path() / "artnet.json"; }
-  fs::path temporary() const { return folder_.path() / "artnet.tmp"; }
   TempFolder folder_;
 };
 
@@ -91,7 +90,8 @@ TEST_F(ArtNetFileTest, RoundTripIsByteExact) {
   const auto nested = folder_.path() / "a" / "b" / "artnet.json";
   ASSERT_EQ(write_artnet_file(nested, sample_config()), std::nullopt);
   EXPECT_EQ(file_bytes(nested), kSamplePretty);
-  EXPECT_FALSE(fs::exists(nested.parent_path() / "artnet.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(nested.parent_path()), fs::directory_iterator()),
+            1);
 
   const auto back = read_artnet_file(nested);
   EXPECT_EQ(back, sample_config());
@@ -112,8 +112,7 @@ TEST_F(ArtNetFileTest, EmptyNodeListOnOneLine) {
 TEST_F(ArtNetFileTest, NoPathOrNoFileGivesTheDefault) {
   EXPECT_EQ(load_artnet_config(std::nullopt), default_artnet_config());
   EXPECT_EQ(load_artnet_config(target()), default_artnet_config());
-  EXPECT_FALSE(fs::exists(target()));
-  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_TRUE(fs::is_empty(folder_.path()));
   put_file(target(), kSamplePretty);
   EXPECT_EQ(load_artnet_config(target()), sample_config());
 }
@@ -185,7 +184,8 @@ TEST_F(ArtNetFileTest, DamagedFileGivesTheDefaultAndStaysAsItIs) {
     EXPECT_EQ(file_bytes(target()), c.content) << c.what;
     EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.what;
-    EXPECT_FALSE(fs::exists(temporary())) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1)
+        << c.what;
   }
 }
 

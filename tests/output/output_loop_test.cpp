@@ -105,12 +105,14 @@ TEST_F(OutputLoop, PacingNeverCatchesUp) {
 }
 
 TEST_F(OutputLoop, ATickThatThrowsDoesNotEndTheLoop) {
-  auto stop = make_stop_flag();
+  StopSignal stop;
   int sends = 0;
   sender.on_send = [&] {
+    // Each packet moves the clock a whole frame on, so each wait for the next frame returns.
+    clock.advance(25ms);
     ++sends;
     if (sends == 1) throw std::runtime_error("boom");
-    if (sends == 6) stop->store(true);
+    if (sends == 6) stop.request();
   };
   run_output_engine(stop, handles, clock, &sender);
   EXPECT_EQ(sends, 7) << "the stopping tick still sends its second packet";
@@ -119,8 +121,8 @@ TEST_F(OutputLoop, ATickThatThrowsDoesNotEndTheLoop) {
 }
 
 TEST_F(OutputLoop, StopBeforeTheFirstTickTicksNothing) {
-  auto stop = make_stop_flag();
-  stop->store(true);
+  StopSignal stop;
+  stop.request();
   run_output_engine(stop, handles, clock, &sender);
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_FALSE(handles.engine->lock()->playback.last_tick);

@@ -60,7 +60,14 @@ TEST(Aiming, CalibratedHeadsAtPoints) {
   at_edge.pan_ref = 270;
 
   const float tan40 = 0.83909963f;
+  // By hand for head(): a value is (0.5 + degrees / travel) · 65535. Straight below, pan and tilt
+  // are 0°: both at the centre, 32767.5. A point 3 m to the side of a head 3 m up turns the pan
+  // ±90° and leans the tilt atan(3 / 3) = 45°: (0.5 ± 90/540) · 65535 = 43690 or 21845 and
+  // (0.5 + 45/270) · 65535 = 43690 (the flipped ∓90°, -45° is as far from panRef: direct kept).
   const std::vector<AimCase> cases = {
+      {"straight below: tilt at its centre", head(), 0, 0, 32767.5f, 32767.5f},
+      {"90 degrees to one side", head(), 3, 0, 43690, 43690},
+      {"90 degrees to the other side", head(), -3, 0, 21845, 43690},
       {"direct, nearest panRef 0", head(), 3, 3, 38228.75f, 46053.05f},
       {"flipped, nearest panRef -150", toward_ref, 3, 3, 16383.75f, 19481.95f},
       {"turned and offset head", turned, -1, 5, 26319.57f, 25533.03f},

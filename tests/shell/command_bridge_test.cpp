@@ -134,6 +134,28 @@ TEST_F(CommandBridgeTest, WindowAndEventOperations) {
       << wrong_type[0];
 }
 
+TEST(CommandBridgeMainContext, ShellOperationsWaitForTheMainContextAndKeepTheirOrder) {
+  SystemClock clock;
+  NoShellApp app(clock);
+  FakeOps ops;
+  std::vector<std::function<void()>> main_queue;
+  CommandBridge bridge(app, ops, kKey, {},
+                       [&](std::function<void()> task) { main_queue.push_back(std::move(task)); });
+  std::vector<std::string> replies;
+  auto record = [&](Reply r) { replies.push_back(reply_envelope(r)); };
+
+  bridge.handle(kKey, "plugin:window|set_title", R"({"title":"Deux"})", record);
+  bridge.handle(kKey, "plugin:window|title", "{}", record);
+  bridge.handle(kKey, "nope", "{}", record);
+  // Only the request that needs no window was answered on the serving thread.
+  EXPECT_EQ(replies, Replies{R"({"err":"Command nope not found"})"});
+  EXPECT_EQ(ops.current_title, "Tembrin DMX");
+  ASSERT_EQ(main_queue.size(), 2u);
+  for (auto& task : main_queue) task();
+  EXPECT_EQ(replies,
+            (Replies{R"({"err":"Command nope not found"})", R"({"ok":null})", R"({"ok":"Deux"})"}));
+}
+
 TEST(ReplyEnvelope, PassesTheJsonTextThroughAsItIs) {
   EXPECT_EQ(reply_envelope(Reply::json_text(R"({"z":1.0,"a":[1,2]})")),
             R"({"ok":{"z":1.0,"a":[1,2]}})");

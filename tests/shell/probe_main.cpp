@@ -4,6 +4,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/app_state.hpp"
@@ -18,10 +19,20 @@ namespace {
 
 using namespace tembrin;
 
+// How long "probe:block" holds its thread: the page's "ms", unless the test sets
+// TEMBRIN_PROBE_BLOCK_MS.
+std::chrono::milliseconds block_time(const Json& args) {
+  if (const char* forced = std::getenv("TEMBRIN_PROBE_BLOCK_MS")) {
+    return std::chrono::milliseconds(std::strtol(forced, nullptr, 10));
+  }
+  return std::chrono::milliseconds(args.value("ms", 500));
+}
+
 // "probe:report" prints a line for the test; "probe:emit" pushes an event from a worker;
 // "probe:bytes" answers raw bytes; "probe:later" answers from a worker; "probe:echo" answers
 // its arguments; "probe:choose_show_path" opens the save dialog from a task, as the show-file
-// command does.
+// command does; "probe:block" holds the thread that serves it, as a long write to the disk does,
+// between a BLOCKING and a BLOCKED line.
 bool probe_op(Application& app, const std::string& name, const Json& args, const ReplyFn& reply) {
   if (name == "probe:report") {
     std::printf("REPORT %s\n", write_compact(args).c_str());
@@ -46,6 +57,16 @@ bool probe_op(Application& app, const std::string& name, const Json& args, const
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       reply(Reply::json_text(R"({"from":"worker","n":1.0})"));
     });
+    return true;
+  }
+  if (name == "probe:block") {
+    const auto held = block_time(args);
+    std::printf("BLOCKING %lld\n", static_cast<long long>(held.count()));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(held);
+    std::printf("BLOCKED %lld\n", static_cast<long long>(held.count()));
+    std::fflush(stdout);
+    reply(Reply::null());
     return true;
   }
   if (name == "probe:echo") {

@@ -1,6 +1,8 @@
 """Runs a shell test inside its own network namespace and Xvfb display, and looks at windows."""
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import queue
 import shutil
@@ -127,6 +129,85 @@ def wait_for_windows(pid, count, timeout=30, exclude=()):
             return found
         time.sleep(0.2)
     raise AssertionError(f"expected {count} windows of {pid}, found {found}")
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)),
+                ("get_pixel", ctypes.CFUNCTYPE(ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int,
+                                               ctypes.c_int))]
+
+
+def _x11():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+class PixelWatch:
+    """Reads one pixel of the screen as it is shown, quickly enough to follow animation frames."""
+
+    def __init__(self):
+        self.x11 = _x11()
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise AssertionError("no X display")
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def pixel(self, x, y):
+        image = self.x11.XGetImage(self.display, self.root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            raise AssertionError(f"cannot read the screen at {x},{y}")
+        try:
+            return image.contents.get_pixel(image, 0, 0)
+        finally:
+            image.contents.destroy_image(image)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+def close_window(wid):
+    """Asks the window to close as a window manager does (WM_DELETE_WINDOW)."""
+    x11 = _x11()
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("no X display")
+    try:
+        event = _ClientMessage(type=33, send_event=1, display=display, window=int(wid),  # ClientMessage
+                               message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0), format=32)
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        if not x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event)):
+            raise AssertionError(f"cannot send WM_DELETE_WINDOW to {wid}")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def window_name(wid):

@@ -10,7 +10,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 import shell_support  # noqa: E402
 from shell_support import Program, options  # noqa: E402
 
-BG = (8, 8, 12)
 TITLE = "Tembrin DMX — Nouveau show"
 
 
@@ -34,20 +33,22 @@ class FrameWindowTest(unittest.TestCase):
         self.assertEqual(shell_support.window_name(wid), TITLE)
         x, y, width, height = shell_support.window_geometry(wid)
 
-        # The splash leaves after about 1.7 s; then the top bar shows over a bare body. The top
-        # bar's gradient starts warm (#120d09) at its left end.
+        # The splash leaves after about 1.7 s; then the top bar shows, and under it the colour
+        # palette's swatches (pure red and green, which the splash has none of). The top bar's
+        # gradient starts warm (#120d09) at its left end.
         deadline = time.monotonic() + 20
         with tempfile.TemporaryDirectory() as tmp:
             while True:
                 screen = shell_support.screenshot(os.path.join(tmp, "shot.png"))
-                centre = [screen.pixel(px, py) for py in range(y + height // 3, y + 2 * height // 3, 9)
-                          for px in range(x + width // 3, x + 2 * width // 3, 9)]
+                strip = [screen.pixel(px, py) for py in range(y + 52, y + 200, 3) for px in range(x, x + width, 3)]
+                swatches = (sum(1 for p in strip if near(p, (0xFF, 0x00, 0x00), 12)),
+                            sum(1 for p in strip if near(p, (0x00, 0xFF, 0x00), 12)))
                 warm = near(screen.pixel(x + 4, y + 45), (0x12, 0x0D, 0x09), 4)
-                if (warm and all(p == BG for p in centre)) or time.monotonic() > deadline:
+                if (warm and min(swatches) > 50) or time.monotonic() > deadline:
                     break
                 time.sleep(0.3)
         self.assertTrue(warm, f"no top bar: {screen.pixel(x + 4, y + 45)}")
-        self.assertTrue(all(p == BG for p in centre), "the splash never left")
+        self.assertGreater(min(swatches), 50, f"the splash never left: {swatches} red and green swatch pixels")
 
         bar = [screen.pixel(px, py) for py in range(y, y + 52) for px in range(x, x + width)]
         # The logo's sun and the pill's dot: the default outputs wait for an address (warning tone).

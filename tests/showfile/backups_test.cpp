@@ -322,7 +322,7 @@ TEST(AutosavePeriod, Table) {
   }
 }
 
-// Records each sleep; a huge period must stay a sequence of bounded sleeps.
+// Records each wait; a huge period must stay a sequence of bounded waits.
 class CountingClock final : public Clock {
  public:
   Instant now() const override { return Instant{}; }
@@ -336,14 +336,16 @@ class CountingClock final : public Clock {
 
 TEST(AutosaveSleep, StepsAreBoundedAndAddUp) {
   CountingClock clock;
-  sleep_seconds(clock, 7200 + 5);
+  StopSignal stop;
+  EXPECT_FALSE(wait_seconds(clock, 7200 + 5, stop));
   ASSERT_EQ(clock.sleeps.size(), 3u);
   EXPECT_EQ(clock.sleeps[0], std::chrono::seconds(3600));
   EXPECT_EQ(clock.sleeps[2], std::chrono::seconds(5));
 
   CountingClock huge;
   huge.limit = 3;
-  EXPECT_THROW(sleep_seconds(huge, std::numeric_limits<std::uint64_t>::max()), std::runtime_error);
+  EXPECT_THROW(wait_seconds(huge, std::numeric_limits<std::uint64_t>::max(), stop),
+               std::runtime_error);
   for (auto d : huge.sleeps) EXPECT_EQ(d, std::chrono::seconds(3600));
 }
 

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "showfile/data_files.hpp"
 #include "showfile/show_file_state.hpp"
 #include "showfile/show_files.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/parse.hpp"
 #include "support/temp_folder.hpp"
 
@@ -19,6 +22,7 @@ namespace tembrin {
 namespace {
 
 using testkit::file_bytes;
+using testkit::FileSizeLimit;
 using testkit::put_file;
 using testkit::TempFolder;
 
@@ -100,7 +104,7 @@ TEST_F(DataFilesTest, WriteCreatesFoldersAndLeavesNoTemporary) {
   const auto target = dir() / "a" / "b" / "c.json";
   ASSERT_TRUE(write_json_file(target, parse(R"({"b": 1, "a": []})")).ok());
   EXPECT_EQ(file_bytes(target), "{\n  \"a\": [],\n  \"b\": 1\n}");
-  EXPECT_FALSE(fs::exists(dir() / "a" / "b" / "c.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir() / "a" / "b"), fs::directory_iterator()), 1);
 }
 
 TEST_F(DataFilesTest, WriteFailuresKeepThePreviousTargetAndWordTheirStep) {
@@ -111,24 +115,29 @@ TEST_F(DataFilesTest, WriteFailuresKeepThePreviousTargetAndWordTheirStep) {
   EXPECT_EQ(folder_failure.error().find("Écriture"), std::string::npos);
   EXPECT_NE(folder_failure.error().find("(os error "), std::string::npos);
 
-  // The temporary name taken by a folder: the write step, wrapped with the target's path.
+  // The temporary file cut short: the write step, wrapped with the target's path.
   const auto target = dir() / "Gala.tembrin";
   put_file(target, "old");
-  fs::create_directory(dir() / "Gala.tmp");
-  auto write_failure = write_json_file(target, Json::object());
-  ASSERT_FALSE(write_failure.ok());
-  EXPECT_EQ(write_failure.error(),
-            "Écriture impossible (" + target.native() + ") : Is a directory (os error 21)");
+  {
+    FileSizeLimit cut_short(1);
+    auto write_failure = write_json_file(target, parse(R"({"a": 1})"));
+    ASSERT_FALSE(write_failure.ok());
+    EXPECT_EQ(write_failure.error(),
+              "Écriture impossible (" + target.native() + ") : File too large (os error 27)");
+  }
   EXPECT_EQ(file_bytes(target), "old");
 
-  // A folder in the target's place: the rename fails, the temporary file stays.
+  // A folder in the target's place: the rename fails, and no temporary file is left.
   const auto blocked = dir() / "blocked.json";
   fs::create_directories(blocked / "inside");
   auto rename_failure = write_json_file(blocked, Json::object());
   ASSERT_FALSE(rename_failure.ok());
   EXPECT_EQ(rename_failure.error(), "Is a directory (os error 21)");
-  EXPECT_EQ(file_bytes(dir() / "blocked.tmp"), "{}");
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Gala.tembrin", "blocked.json", "plain"}));
 }
 
 TEST_F(DataFilesTest, ReadGivesTheTwoFrenchTexts) {

@@ -10,6 +10,7 @@
 #include "showfile/data_files.hpp"
 #include "showfile/show_files.hpp"
 #include "showfile/show_state_support.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/parse.hpp"
 
 namespace fs = std::filesystem;
@@ -181,10 +182,12 @@ TEST_F(ShowCommandsTest, FailedSaveChangesNothing) {
   ok("save_show_file", {{"path", gala.native()}, {"show", show_with(1)}});
   const std::string before = status_text();
   const std::string recent = file_bytes(base() / "recent.json");
-  fs::create_directory(folder.path() / "Other.tmp");  // the temporary name is taken
-  const std::string err =
-      error("save_show_file",
-            {{"path", (folder.path() / "Other.tembrin").native()}, {"show", show_with(2)}});
+  std::string err;
+  {
+    testkit::FileSizeLimit cut_short(1);
+    err = error("save_show_file",
+                {{"path", (folder.path() / "Other.tembrin").native()}, {"show", show_with(2)}});
+  }
   EXPECT_EQ(err.rfind("Écriture impossible (", 0), 0u) << err;
   EXPECT_EQ(status_text(), before);
   EXPECT_EQ(file_bytes(base() / "recent.json"), recent);

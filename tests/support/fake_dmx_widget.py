@@ -2,7 +2,8 @@
 
 The host lists the pair's `port` end (through --extra-serial-port); the widget sits on the other
 end and records every byte. As a Pro it answers each probe request; as an Open DMX box it stays
-silent. Killing socat makes the port vanish, as unplugging would.
+silent. The port appears only once its widget is ready, as a device does when plugged in, so no
+probe can come before the widget reads. Killing socat makes the port vanish, as unplugging would.
 """
 
 import fcntl
@@ -10,6 +11,7 @@ import os
 import select
 import struct
 import subprocess
+import termios
 import threading
 import time
 import tty
@@ -39,44 +41,58 @@ def wait_for(predicate, timeout=10.0, step=0.02):
 
 
 class SerialPair:
-    """`socat` joining two pseudo-terminals, reached through the links `port` and `far_end`."""
+    """`socat` joining two pseudo-terminals, reached through the links `port` and `far_end`.
+
+    `port` exists only after plug(): socat's own link to that end has a hidden name."""
 
     def __init__(self, folder, name="dmx"):
         self.port = os.path.join(folder, name + "A")
         self.far_end = os.path.join(folder, name + "B")
+        self._unplugged = os.path.join(folder, "." + name + "A.unplugged")
         self.proc = None
         self.start()
 
+    def _links(self):
+        return (self.port, self.far_end, self._unplugged)
+
     def start(self):
-        for link in (self.port, self.far_end):
+        for link in self._links():
             if os.path.lexists(link):
                 os.unlink(link)
         self.proc = subprocess.Popen(
-            ["socat", f"pty,raw,echo=0,link={self.port}", f"pty,raw,echo=0,link={self.far_end}"],
+            ["socat", f"pty,raw,echo=0,link={self._unplugged}",
+             f"pty,raw,echo=0,link={self.far_end}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: os.path.exists(self.port) and os.path.exists(self.far_end), 5):
+        if not wait_for(lambda: os.path.exists(self._unplugged) and os.path.exists(self.far_end), 5):
             raise RuntimeError("socat did not make its pty pair")
 
+    def plug(self):
+        """The port appears, pointing at the same pty as socat's hidden link."""
+        os.symlink(os.readlink(self._unplugged), self.port)
+
     def kill(self):
-        """The device vanishes at once: the ptys close and the links point nowhere."""
+        """The device vanishes at once: the ptys close and the port goes."""
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if os.path.lexists(self.port):
+            os.unlink(self.port)
 
     def close(self):
         self.kill()
-        for link in (self.port, self.far_end):
+        for link in self._links():
             if os.path.lexists(link):
                 os.unlink(link)
 
 
 class FakeWidget:
-    """Reads everything on `path` in a thread; answers probes when `pro` is true."""
+    """Reads everything on the pair's far end in a thread; answers probes when `pro` is true.
+    Plugs the pair's port in once it reads, so the core's first probe reaches it."""
 
-    def __init__(self, path, pro):
+    def __init__(self, pair, pro):
         self.pro = pro
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        tty.setraw(self.fd)
+        self.fd = os.open(pair.far_end, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        tty.setraw(self.fd, termios.TCSANOW)
         self._lock = threading.Lock()
         self._received = bytearray()
         self._arrivals = []  # (monotonic time, bytes received so far)
@@ -85,6 +101,7 @@ class FakeWidget:
         self.gone = False
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
+        pair.plug()
 
     def _run(self):
         while not self._stop:

@@ -31,6 +31,15 @@ def main():
     unittest.main(verbosity=2)
 
 
+NOT_ROOT = "needs root: the host runs in a network namespace of its own (unshare -n, ip netns)"
+
+
+def require_root():
+    """Skips the calling test (or class) when network namespaces cannot be made."""
+    if os.geteuid() != 0:
+        raise unittest.SkipTest(NOT_ROOT)
+
+
 def stop_process(proc, timeout=10):
     """Asks a helper process to end, and kills it when it does not within `timeout` seconds."""
     if proc.poll() is None:
@@ -48,6 +57,7 @@ class Netns:
     _counter = 0
 
     def __init__(self, prefix="td"):
+        require_root()
         Netns._counter += 1
         self.name = f"{prefix}{os.getpid() % 100000}n{Netns._counter}"
         subprocess.run(["ip", "netns", "add", self.name], check=True)
@@ -84,6 +94,7 @@ class Host:
     """One tembrin-core-host process in a namespace (a fresh loopback-only one by default)."""
 
     def __init__(self, data_home=None, netns=None, extra_args=(), env=None, host_path=None):
+        require_root()
         self.own_data = data_home is None
         self.data_home = data_home or tempfile.mkdtemp(prefix="tembrin-data-")
         self.data_dir = os.path.join(self.data_home, "fr.tembrin.dmx")

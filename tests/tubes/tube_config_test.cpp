@@ -214,7 +214,9 @@ TEST(TubeConfig, WriteThenReadReproducesTheConfiguration) {
   config.brightness = 0.1f + 0.2f;  // a float with no short decimal twin in 64 bits
   config.gamma = 2.2f;
   ASSERT_FALSE(write_tubes_file(path, config));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "sub" / "tubes.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "sub"),
+                          std::filesystem::directory_iterator()),
+            1);
   const std::string text = file_bytes(path);
   EXPECT_EQ(text.back(), '}');
   const TubesConfig back = read_tubes_file(path);

@@ -80,9 +80,9 @@ class FakeWorld {
   void event(std::string what) {
     log.push_back(std::move(what));
     if (on_event) on_event(*this, log.back());
-    if (stop_when && stop_when(*this)) stop->store(true);
+    if (stop_when && stop_when(*this)) stop->request();
     // A loop that never reaches its stop condition fails its test instead of hanging it.
-    if (log.size() >= kMaxEvents) stop->store(true);
+    if (log.size() >= kMaxEvents) stop->request();
   }
 
   std::size_t count(const std::string& what) const {

@@ -50,7 +50,7 @@ std::size_t steps_between(const FakeWorld& w, const std::string& marker) {
 TEST(UsbOutputLoop, EndsAtOnceWhenStoppedOnEntry) {
   FakeWorld w;
   w.ports = {listed(kPath)};
-  w.stop->store(true);
+  w.stop->request();
   w.status->lock()->message = "avant";
   w.run();
   EXPECT_TRUE(w.log.empty());

@@ -39,10 +39,13 @@ describe("golden compiled tables", () => {
       expect(setShowRefusal({ show, ...tables })).toBeNull();
       const text = goldenText(sample, show, tables);
       const file = path.join(goldenDir, `${sample.name}.json`);
-      if (process.env.UPDATE_GOLDEN === "1" || !fs.existsSync(file)) {
+      if (process.env.UPDATE_GOLDEN === "1") {
         fs.mkdirSync(goldenDir, { recursive: true });
         fs.writeFileSync(file, text);
+        return;
       }
+      // A missing golden file is a failure: it is written only on request, never to compare with.
+      expect(fs.existsSync(file), `${file} is missing; UPDATE_GOLDEN=1 writes it`).toBe(true);
       expect(text).toBe(fs.readFileSync(file, "utf8"));
     });
   }
@@ -147,5 +150,26 @@ describe("what the golden tables hold", () => {
       { id: 1001, x: 9, y: 0.6 * 9 },
     ]);
     expect(show.plan?.w).toBe(15);
+  });
+
+  it("aims a compiled head at points whose pan and tilt are worked out by hand", () => {
+    // Head 1 hangs at (4.5, 2.5), 3.05 m up, 540° pan and 270° tilt, nothing turned: a value is
+    // (0.5 + degrees / travel) · 65535, made whole. Straight below: 0° and 0°, the centre of both.
+    // 3.05 m to the side: the pan turns ±90° and the tilt leans atan(3.05 / 3.05) = 45°, so
+    // (0.5 ± 1/6) · 65535 = 43690 or 21845 and (0.5 + 1/6) · 65535 = 43690; the flipped solution
+    // (∓90°, −45°) is as near panRef and the direct one is kept.
+    const { tables } = sample("aim");
+    const head = tables.aim.fixtures.find((a) => a.id === 1)!;
+    expect(head).toMatchObject({ x: 4.5, y: 2.5, h: 3.05, panDeg: 540, tiltDeg: 270, panOff: 0, tiltOff: 0 });
+    const cases = [
+      { what: "straight below", x: 4.5, y: 2.5, pan: 32768, tilt: 32768 },
+      { what: "90° to the right", x: 4.5 + 3.05, y: 2.5, pan: 43690, tilt: 43690 },
+      { what: "90° to the left", x: 4.5 - 3.05, y: 2.5, pan: 21845, tilt: 43690 },
+    ];
+    const points = cases.map((c, i) => ({ id: 500 + i, x: c.x, y: c.y }));
+    const withPoints = { ...tables, aim: { ...tables.aim, points } };
+    cases.forEach((c, i) => {
+      expect(aimVectorOutput(withPoints, 1, 500 + i), c.what).toEqual({ pan: c.pan, tilt: c.tilt });
+    });
   });
 });

@@ -24,10 +24,7 @@ Reply network_interfaces(const Args&) {
 
 Reply artnet_discover(AppState& state, const Args&) {
   if (!state.discovery) return Reply::json_text("[]");
-  {
-    auto config = state.output_config->lock();
-    start_artnet_discovery(state.discovery, collect_unicast_targets(config->nodes));
-  }
+  discover_nodes(state);
   return Reply::json_text(respond_discovered_nodes(snapshot_nodes(*state.discovery)));
 }
 

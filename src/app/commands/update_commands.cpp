@@ -56,7 +56,8 @@ void update_install(Application& app, CommandRequest, ReplyFn reply) {
   if (auto installed = install_update(settings, **update, *archive, *target); !installed) {
     return reply(Reply::error(installed.error()));
   }
-  relaunch_process(*target);
+  // Returns only when the new program could not start: this one goes on running.
+  reply(Reply::error("Redémarrage impossible : " + relaunch_process(*target)));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ConfigCommandsTest, RefusedConfigurationChangesNothing) {
   EXPECT_EQ(installed(), default_artnet_config());
   EXPECT_EQ(tests().size(), 3u);
   EXPECT_EQ(file_bytes(folder.path() / "artnet.json"), "previous");
-  EXPECT_FALSE(fs::exists(folder.path() / "artnet.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(ConfigCommandsTest, TestsOfVanishedNodesAreCancelled) {

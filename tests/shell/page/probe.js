@@ -25,6 +25,38 @@
   await report("command", config.value && Array.isArray(config.value.nodes) && config.value.fps === 40,
     config);
 
+  // Animation frames go on while a command holds the thread that serves it; each frame gives the
+  // square at the top left a new colour, which the test watches on the screen.
+  const flip = document.getElementById("flip");
+  const frames = [];
+  let animating = true;
+  let flowing;
+  const framesFlow = new Promise((resolve) => { flowing = resolve; });
+  const onFrame = (t) => {
+    frames.push(t);
+    flip.style.background = `rgb(${frames.length % 256}, 0, 128)`;
+    if (frames.length === 10) flowing();
+    if (animating) requestAnimationFrame(onFrame);
+  };
+  requestAnimationFrame(onFrame);
+  // Frames start once the window shows the page.
+  await Promise.race([framesFlow, sleep(10000)]);
+  const blockStart = performance.now();
+  const held = await settle(shell.invoke("probe:block", { ms: 500 }));
+  const blockEnd = performance.now();
+  animating = false;
+  let longestGap = 0;
+  let framesDuring = 0;
+  for (let i = 1; i < frames.length; i += 1) {
+    if (frames[i] >= blockStart && frames[i] <= blockEnd) framesDuring += 1;
+    if (frames[i] >= blockStart && frames[i - 1] <= blockEnd) {
+      longestGap = Math.max(longestGap, frames[i] - frames[i - 1]);
+    }
+  }
+  await report("frames-during-block", !held.error && blockEnd - blockStart >= 490
+    && framesDuring >= 5 && longestGap <= 250,
+    { blockMs: blockEnd - blockStart, framesDuring, longestGap, held });
+
   const unknown = await settle(shell.invoke("nope_nope", {}));
   await report("unknown", unknown.error === "Command nope_nope not found", unknown);
 

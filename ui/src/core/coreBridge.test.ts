@@ -1,5 +1,6 @@
 // Every bridge method's command and argument object, its reply handling, and the preview switch.
 import { afterEach, describe, expect, it } from "vitest";
+import { kMissingBridgeText } from "../shell/pageMode";
 import { resetBrowserPreview } from "./browserPreview";
 import { coreBridge } from "./coreBridge";
 
@@ -155,5 +156,16 @@ describe("coreBridge without the shell", () => {
     });
     await expect(coreBridge.libraryProfile("x")).rejects.toBe("Pas de bibliothèque dans le navigateur.");
     expect((await coreBridge.tubePreview()).length).toBe(26 * 120 * 3);
+  });
+
+  it("on the shell's own pages refuses every command instead of faking an output", async () => {
+    resetBrowserPreview({ now: () => 1000 });
+    (globalThis as Record<string, unknown>).window = { location: { protocol: "tembrin:" } };
+    await expect(coreBridge.getStatus()).rejects.toBe(kMissingBridgeText);
+    await expect(coreBridge.setMaster(0.25)).rejects.toBe(kMissingBridgeText);
+    await expect(coreBridge.getArtnetConfig()).rejects.toBe(kMissingBridgeText);
+    // The preview never saw the refused change.
+    delete (globalThis as Record<string, unknown>).window;
+    expect((await coreBridge.getStatus()).master).toBe(1);
   });
 });

@@ -1,4 +1,6 @@
-// One core call: through the shell's bridge when the page runs in the window, else the preview.
+// One core call: through the shell's bridge when the page runs in the window, else the preview
+// (never on the shell's own pages, where a missing bridge means no output at all).
+import { kMissingBridgeText, pageMode } from "../shell/pageMode";
 import { shell } from "../shell/types";
 
 export type CommandArgs = Record<string, unknown>;
@@ -17,6 +19,7 @@ export function invokeCommand<T>(
 ): Promise<T> {
   const bridge = shell();
   if (bridge) return bridge.invoke<T>(command, args);
+  if (pageMode() === "missing-bridge") return Promise.reject(kMissingBridgeText);
   try {
     return Promise.resolve(preview());
   } catch (error) {

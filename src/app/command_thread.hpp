@@ -1,4 +1,4 @@
-// One thread that runs the host's requests one at a time, in the order they were posted.
+// One thread that serves requests one at a time, to completion, in the order they were posted.
 #pragma once
 
 #include <condition_variable>
@@ -6,13 +6,16 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace tembrin {
 
+// Both front-ends serve their requests here. Dropping it runs what was posted before, then
+// joins the thread.
 class CommandThread {
  public:
-  CommandThread();
+  explicit CommandThread(std::string name);
   ~CommandThread();
   CommandThread(const CommandThread&) = delete;
   CommandThread& operator=(const CommandThread&) = delete;

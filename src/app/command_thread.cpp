@@ -1,12 +1,12 @@
-// The host's command thread: a queue of tasks and the one thread that empties it.
-#include "host/command_thread.hpp"
+// The command thread: a queue of tasks and the one thread that empties it.
+#include "app/command_thread.hpp"
 
 #include "base/worker.hpp"
 
 namespace tembrin {
 
-CommandThread::CommandThread() {
-  thread_ = start_named_thread("host-commands", [this] { run(); });
+CommandThread::CommandThread(std::string name) {
+  thread_ = start_named_thread(std::move(name), [this] { run(); });
   inline_ = !thread_.has_value();
 }
 
@@ -23,7 +23,11 @@ void CommandThread::post(std::function<void()> task) {
   if (inline_) {
     // The system refused a thread: the caller's thread serves, still one task at a time.
     std::lock_guard<std::mutex> serial(inline_mutex_);
-    task();
+    try {
+      task();
+    } catch (...) {
+      // As on the thread: one failed request never stops the caller.
+    }
     return;
   }
   {
@@ -52,6 +56,8 @@ void CommandThread::run() {
     } catch (...) {
       // One failed request never stops the ones behind it.
     }
+    // The task's captures go before the next one starts, off the lock.
+    task = nullptr;
     lock.lock();
     busy_ = false;
     changed_.notify_all();
