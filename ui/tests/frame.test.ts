@@ -1,24 +1,10 @@
 // The frame in Chromium: start-up in the browser preview, and against a recording fake shell.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { fakeShell, type FakeShellCall } from "./support/fakeShell";
-import { buildPages, launchChromium, removeFolder, serveFolder, type StaticSite } from "./support/pages";
+import { servedInChromium } from "./support/pages";
 
-let outDir = "";
-let site: StaticSite;
-let browser: Browser;
-
-beforeAll(async () => {
-  outDir = await buildPages();
-  site = await serveFolder(outDir);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  removeFolder(outDir);
-});
+const served = servedInChromium();
 
 interface SplashEntry {
   what: "step" | "fade" | "removed";
@@ -62,9 +48,9 @@ async function splashLog(page: Page): Promise<SplashEntry[]> {
 
 describe("browser preview", () => {
   it("walks the splash steps, then shows the frame over the preview core", async () => {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
     await page.addInitScript(recordSplash);
-    await page.goto(site.origin + "/");
+    await page.goto(served.site.origin + "/");
     const log = await splashLog(page);
 
     const steps = log.filter((e) => e.what === "step");
@@ -99,8 +85,8 @@ describe("browser preview", () => {
   });
 
   it("drags a dialog by its head inside the window and puts it back on a double-click", async () => {
-    const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
-    await page.goto(site.origin + "/");
+    const page = await served.browser.newPage({ viewport: { width: 1200, height: 800 } });
+    await page.goto(served.site.origin + "/");
     await page.waitForFunction(() => !document.getElementById("splash"));
     await page.evaluate(() => {
       const overlay = document.createElement("div");
@@ -158,8 +144,8 @@ describe("browser preview", () => {
   });
 
   it("keeps the context menu and text selection to fields", async () => {
-    const page = await browser.newPage();
-    await page.goto(site.origin + "/");
+    const page = await served.browser.newPage();
+    await page.goto(served.site.origin + "/");
     const prevented = await page.evaluate(() => {
       const input = document.createElement("input");
       document.body.appendChild(input);
@@ -178,9 +164,9 @@ describe("browser preview", () => {
 
 describe("with the shell", () => {
   it("starts in order, polls the status every 100 ms and titles the window", async () => {
-    const page = await browser.newPage();
+    const page = await served.browser.newPage();
     await page.addInitScript(fakeShell);
-    await page.goto(site.origin + "/");
+    await page.goto(served.site.origin + "/");
     await page.waitForTimeout(1500);
     const calls = await page.evaluate(() => (window as unknown as { __calls: FakeShellCall[] }).__calls);
 

@@ -1,44 +1,15 @@
 // The frame in Chromium against the real core: the host's HTTP mode, both inside one network namespace.
-import { existsSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import type { StatusReport } from "../src/core/types";
 import { outputPill } from "../src/frame/outputPill";
-import { chromiumBeside, HostProcess, hostPath } from "./support/host";
-import { buildPages, removeFolder } from "./support/pages";
+import { hostSkipReason as why, servedByHost } from "./support/host";
 
-const why = process.getuid?.() === 0 ? null : "the host runs inside its own network namespace, which needs root";
-
-let pages = "";
-let dataHome = "";
-let chromiumFolder = "";
-let host: HostProcess | undefined;
-let origin = "";
-let browser: Browser | undefined;
-
-beforeAll(async () => {
-  if (why) return;
-  expect(existsSync(hostPath), `no host at ${hostPath} (build it, or set TEMBRIN_HOST)`).toBe(true);
-  pages = await buildPages();
-  dataHome = mkdtempSync(join(tmpdir(), "tembrin-data-"));
-  host = new HostProcess(pages, dataHome);
-  origin = `http://127.0.0.1:${await host.port()}`;
-  ({ browser, folder: chromiumFolder } = await chromiumBeside(host));
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await host?.close();
-  removeFolder(pages);
-  removeFolder(dataHome);
-  removeFolder(chromiumFolder);
-});
+const served = servedByHost();
 
 async function openFrame(): Promise<Page> {
-  const page = await browser!.newPage();
-  await page.goto(origin + "/");
+  const page = await served.browser.newPage();
+  await page.goto(served.origin + "/");
   await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
   return page;
 }
@@ -77,7 +48,7 @@ describe("against the core's HTTP mode", () => {
     if (why) ctx.skip(why);
     const page = await openFrame();
     const pill = page.locator(".topbar__pill");
-    const expected = async () => outputPill((await host!.call("get_status")).ok as StatusReport);
+    const expected = async () => outputPill((await served.host.call("get_status")).ok as StatusReport);
     const shown = async () => ({
       text: await pill.textContent(),
       tone: ((await pill.getAttribute("class")) ?? "").match(/pill--(\w+)/)?.[1],

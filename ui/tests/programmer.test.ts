@@ -1,51 +1,18 @@
 // The palette strip and the programmer panel in Chromium, over the recording fake shell.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { fakeShell, type FakeShellCall } from "./support/fakeShell";
-import { buildPages, launchChromium, removeFolder, serveFolder, type StaticSite } from "./support/pages";
+import { servedInChromium } from "./support/pages";
+import { beam, par } from "./support/rig";
 
-let outDir = "";
-let site: StaticSite;
-let browser: Browser;
+const served = servedInChromium();
 
-beforeAll(async () => {
-  outDir = await buildPages();
-  site = await serveFolder(outDir);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  removeFolder(outDir);
-});
-
-const par = (id: number, x: number) => ({
-  id,
-  name: `Par ${id}`,
-  profile: "projecteur-rgbwa-uv-10",
-  mode: "10",
-  universe: 1,
-  address: 1 + (id - 1) * 10,
-  x,
-  y: 0.4,
-});
-const beam = (id: number, x: number) => ({
-  id,
-  name: `Beam ${id}`,
-  profile: "shehds-beam-350-17r",
-  mode: "16",
-  universe: 2,
-  address: 1 + (id - 3) * 16,
-  x,
-  y: 0.1,
-});
 const rig = { version: 1, name: "Salle", fixtures: [par(1, 0.2), par(2, 0.7), beam(3, 0.3), beam(4, 0.8)] };
 
 async function open(show: unknown = rig): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
   await page.addInitScript(fakeShell, { show });
-  await page.goto(site.origin + "/");
+  await page.goto(served.site.origin + "/");
   await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
   return page;
 }

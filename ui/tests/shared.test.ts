@@ -1,28 +1,14 @@
 // The shared dialog pieces in Chromium: frame, question, toast, number field and scrolling text.
-import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { buildHarness, launchChromium, removeFolder, serveFolder, type StaticSite } from "./support/pages";
+import type { Page } from "playwright-core";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { buildHarness, servedInChromium } from "./support/pages";
 
-let outDir = "";
-let site: StaticSite;
-let browser: Browser;
+const served = servedInChromium(buildHarness);
 let page: Page;
 
-beforeAll(async () => {
-  outDir = await buildHarness();
-  site = await serveFolder(outDir);
-  browser = await launchChromium();
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-  removeFolder(outDir);
-});
-
 beforeEach(async () => {
-  page = await browser.newPage();
-  await page.goto(site.origin + "/tests/harness/index.html");
+  page = await served.browser.newPage();
+  await page.goto(served.site.origin + "/tests/harness/index.html");
   await page.waitForFunction(() => "harness" in window);
 });
 

@@ -1,14 +1,19 @@
 // The real core for page tests: tembrin-core-host in HTTP mode inside its own network namespace,
 // and a Chromium that joins that namespace.
 import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
-import { chmodSync, mkdtempSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import type { Browser } from "playwright-core";
-import { chromiumPath, launchChromium, uiRoot } from "./pages";
+import { afterAll, beforeAll, expect } from "vitest";
+import { buildPages, chromiumPath, launchChromium, removeFolder, uiRoot } from "./pages";
 
 export const hostPath = process.env.TEMBRIN_HOST ?? resolve(uiRoot, "../build/tembrin-core-host");
+
+/** Why host-backed tests cannot run here, or null: the host's network namespace needs root. */
+export const hostSkipReason =
+  process.getuid?.() === 0 ? null : "the host runs inside its own network namespace, which needs root";
 
 export class HostProcess {
   readonly child: ChildProcessWithoutNullStreams;
@@ -67,4 +72,53 @@ export async function chromiumBeside(host: HostProcess): Promise<{ browser: Brow
   writeFileSync(wrapper, `#!/bin/sh\nexec nsenter -t ${host.child.pid} -n ${chromiumPath()} "$@"\n`);
   chmodSync(wrapper, 0o755);
   return { browser: await launchChromium(wrapper), folder };
+}
+
+/**
+ * For a whole test file: the built pages served by the host over a fresh data folder (holding
+ * `show` as its working show when given), and a Chromium beside it. Nothing starts without root.
+ */
+export function servedByHost(show?: unknown): {
+  readonly host: HostProcess;
+  readonly browser: Browser;
+  readonly origin: string;
+} {
+  let pages = "";
+  let dataHome = "";
+  let chromiumFolder = "";
+  let origin = "";
+  let host: HostProcess | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    if (hostSkipReason) return;
+    expect(existsSync(hostPath), `no host at ${hostPath} (build it, or set TEMBRIN_HOST)`).toBe(true);
+    pages = await buildPages();
+    dataHome = mkdtempSync(join(tmpdir(), "tembrin-data-"));
+    if (show !== undefined) {
+      const folder = join(dataHome, "fr.tembrin.dmx");
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, "show.json"), JSON.stringify(show));
+    }
+    host = new HostProcess(pages, dataHome);
+    origin = `http://127.0.0.1:${await host.port()}`;
+    ({ browser, folder: chromiumFolder } = await chromiumBeside(host));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await host?.close();
+    for (const folder of [pages, dataHome, chromiumFolder]) if (folder) removeFolder(folder);
+  });
+  return {
+    get host() {
+      if (!host) throw new Error("the host did not start");
+      return host;
+    },
+    get browser() {
+      if (!browser) throw new Error("Chromium did not start");
+      return browser;
+    },
+    get origin() {
+      return origin;
+    },
+  };
 }

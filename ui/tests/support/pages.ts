@@ -6,6 +6,7 @@ import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type Browser } from "playwright-core";
 import { build } from "vite";
+import { afterAll, beforeAll } from "vitest";
 
 export const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -78,4 +79,34 @@ export function launchChromium(executablePath = chromiumPath()): Promise<Browser
 
 export function removeFolder(folder: string): void {
   if (folder) rmSync(folder, { recursive: true, force: true });
+}
+
+/** For a whole test file: the pages `make` builds, served on loopback, and one Chromium. */
+export function servedInChromium(make: () => Promise<string> = buildPages): {
+  readonly browser: Browser;
+  readonly site: StaticSite;
+} {
+  let outDir = "";
+  let site: StaticSite | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    outDir = await make();
+    site = await serveFolder(outDir);
+    browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await site?.close();
+    if (outDir) removeFolder(outDir);
+  });
+  return {
+    get browser() {
+      if (!browser) throw new Error("Chromium did not start");
+      return browser;
+    },
+    get site() {
+      if (!site) throw new Error("the pages are not served");
+      return site;
+    },
+  };
 }
