@@ -185,8 +185,8 @@ describe("programmer panel", () => {
     });
 
     await page.getByRole("tab", { name: /Effets/ }).click();
-    expect(await page.locator(".enc__label").allTextContents()).toEqual(["VITESSE", "TAILLE", "DÉPHASAGE", "FONDU"]);
-    await page.getByRole("slider", { name: "FONDU" }).focus();
+    expect(await page.locator(".side .enc__label").allTextContents()).toEqual(["VITESSE", "TAILLE", "DÉPHASAGE", "FONDU"]);
+    await page.locator(".side").getByRole("slider", { name: "FONDU" }).focus();
     await page.keyboard.press("ArrowUp");
     expect(await lastArgs(page, "set_masters")).toEqual({ masters: { speed: 1, size: 1, phase: 0, fade: 0.1 } });
     await page.close();

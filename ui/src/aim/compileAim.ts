@@ -5,6 +5,7 @@ import { expandFixtures } from "../show/fixtures";
 import type { FixtureCalibration } from "../show/types";
 import { f32, isObject, isU16, isU32, num, own } from "../show/safe";
 import { aimModel, type AimModel } from "./aim";
+import { headsUnderCapture } from "./capture";
 
 export interface AimFixtureOut extends AimModel {
   id: number;
@@ -44,7 +45,8 @@ export function aimPointsOut(show: unknown): AimPointOut[] {
   return out;
 }
 
-export function compileAim(show: unknown): AimSetupOut {
+// Heads under a window capture are sent without a limit; their document window is left as it is.
+export function compileAim(show: unknown, capturing: ReadonlySet<number> = headsUnderCapture()): AimSetupOut {
   const plan = planOf(show);
   const fixtures: AimFixtureOut[] = [];
   for (const fixture of expandFixtures(show)) {
@@ -55,6 +57,7 @@ export function compileAim(show: unknown): AimSetupOut {
     fixtures.push({
       id: fixture.id,
       ...model,
+      window: capturing.has(fixture.id) ? [0, 0, 0, 0] : model.window,
       home: isU16(home) ? home : 1,
     });
   }

@@ -1,12 +1,19 @@
 // The root of the interface: start-up, status poll, window title and the layout of the window.
 import { useEffect } from "react";
+import { CalibrationDialog } from "../calibration/CalibrationDialog";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ErrorBoundary } from "../common/ErrorBoundary";
 import { Toast } from "../common/Toast";
+import { OutputsDialog } from "../outputs/OutputsDialog";
+import { TubesDialog } from "../outputs/TubesDialog";
 import { PalettesBar } from "../programmer/PalettesBar";
+import { ExecutorsDialog } from "../scenes/ExecutorsDialog";
+import { ExecutorStrip } from "../scenes/ExecutorStrip";
+import { RecordSceneDialog } from "../scenes/RecordSceneDialog";
 import { showStore } from "../show/showStore";
 import { useUiStore } from "../stores/uiStore";
 import { useStatusPoll } from "./polling";
+import { LeftView } from "./LeftView";
 import { SidePanel } from "./SidePanel";
 import { runStartup } from "./startup";
 import { TopBar } from "./TopBar";
@@ -43,7 +50,7 @@ export function AppRoot() {
         </div>
       ) : null}
       <div className="middle">
-        <div className={prog && !view.side ? "leftview leftview--large" : "leftview"} />
+        <LeftView big={prog && !view.side} />
         {prog && view.side ? (
           <div className="side">
             <ErrorBoundary>
@@ -53,8 +60,21 @@ export function AppRoot() {
         ) : null}
         {!prog ? <div className="live" /> : null}
       </div>
-      {view.execs ? <div className="execs" /> : null}
+      {view.execs ? (
+        <div className="execs" aria-label="Exécuteurs">
+          <ErrorBoundary className="execs__failed">
+            <ExecutorStrip />
+          </ErrorBoundary>
+        </div>
+      ) : null}
       {/* Every dialog is mounted here for the page's life and shown by its flag. */}
+      <TubesDialog />
+      <OutputsDialog />
+      <RecordSceneDialog />
+      <ExecutorsDialog />
+      <ErrorBoundary>
+        <CalibrationDialog />
+      </ErrorBoundary>
       <ConfirmDialog />
       <Toast />
     </div>

@@ -230,9 +230,30 @@ export function movePoint(show: ShowDocument, id: number, x: number, y: number):
   return mapPoints(show, id, (p) => ({ ...p, x: clamp01(num(x, p.x)), y: clamp01(num(y, p.y)) }));
 }
 
-export function addPoint(show: ShowDocument, name: string): { show: ShowDocument; id: number } {
+// Ids a scene or the programmer still aims at (zone centres from 1000 aside), so that a deleted
+// point's id is never given to a new point placed elsewhere.
+function largestAimedPoint(show: ShowDocument, programmer: Record<string, number>): number {
+  let max = 0;
+  const scan = (values: unknown) => {
+    if (!isObject(values)) return;
+    for (const [key, value] of Object.entries(values)) {
+      if (!key.endsWith(".aim") || !isFiniteNumber(value)) continue;
+      const id = Math.round(value);
+      if (id < 1000 && id > max) max = id;
+    }
+  };
+  for (const scene of list(show.scenes)) if (isObject(scene)) scan(scene.values);
+  scan(programmer);
+  return max;
+}
+
+export function addPoint(
+  show: ShowDocument,
+  name: string,
+  programmer: Record<string, number> = {},
+): { show: ShowDocument; id: number } {
   const points = pointsOf(show);
-  const id = nextId(points);
+  const id = Math.max(nextId(points), largestAimedPoint(show, programmer) + 1);
   const first = points[0]!;
   const point = { id, name, x: Math.min(0.95, num(first.x, 0.5) + 0.12), y: num(first.y, 0.72) };
   return { show: { ...show, points: [...points, point] }, id };

@@ -3,6 +3,7 @@ import type { ActionControl, FixtureProfile, FaderControl as FaderSpec, ModesCon
 import { programmerValue } from "../show/fixtures";
 import { showStore } from "../show/showStore";
 import type { ExpandedFixture } from "../show/types";
+import { AimChips } from "./AimChips";
 import { ActionButtons, FaderControl, ModesControl, ToggleControls } from "./controls";
 import { PositionPad } from "./PositionPad";
 import { isToggleControl, tabControls } from "./tabs";
@@ -30,6 +31,7 @@ export function FeaturePanel({ profile, first, fixtures, tab, halfModes, setHalf
 
   const list = (
     <div className="fpanel__list">
+      {tab === "position" ? <AimChips first={first} /> : null}
       {wheels.map((w, i) =>
         w === colourWheel ? (
           <ColourWheelControl

@@ -1,5 +1,5 @@
 // The feature tabs: icon, label, the cross that releases the tab, and the line of what is set.
-import { lookMotionIds, lookPatternIds } from "../show/look";
+import { lookSummary } from "../matrix/vocabulary";
 import { aimPointList } from "../plan/points";
 import type { FixtureProfile } from "../profiles/types";
 import { fixtureColour } from "../show/colour";
@@ -17,8 +17,7 @@ function lookColour(look: MatrixLookDoc, i: number): string {
 }
 
 function lookName(look: MatrixLookDoc): string {
-  const known = (ids: readonly string[], id: unknown) => (typeof id === "string" && ids.includes(id) ? id : "");
-  return [known(lookPatternIds, look.pattern), known(lookMotionIds, look.motion)].filter((t) => t !== "").join(" · ");
+  return typeof look.pattern === "string" && typeof look.motion === "string" ? lookSummary(look) : "";
 }
 
 interface Props {

@@ -7,6 +7,7 @@ import { clamp01, isFiniteNumber } from "../show/safe";
 import { showStore } from "../show/showStore";
 import type { ExpandedFixture } from "../show/types";
 import { useUiStore } from "../stores/uiStore";
+import { FormationPad } from "./FormationPad";
 
 function degrees(range: unknown, fallback: number): number {
   return isFiniteNumber(range) && range > 0 ? range : fallback;
@@ -79,7 +80,7 @@ export function PositionPad({ first, fixtures }: { first: ExpandedFixture; fixtu
           "On déplace les faisceaux au sol : chaque lyre garde sa place par rapport au centre calibré",
         )}
       </div>
-      {posMode === "formation" ? <div className="ptpad ptpad--formation" /> : <PanTiltPad first={first} fixtures={fixtures} />}
+      {posMode === "formation" ? <FormationPad fixtures={fixtures} /> : <PanTiltPad first={first} fixtures={fixtures} />}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The "Programmeur" tab: the chosen fixtures, their feature tabs and controls, encoders and values.
 import { useState } from "react";
 import { Encoder } from "../common/Encoder";
+import { MatrixPanel } from "../matrix/MatrixPanel";
 import { findProfile } from "../profiles/registry";
 import type { FixtureProfile } from "../profiles/types";
 import { expandFixtures } from "../show/fixtures";
@@ -86,7 +87,7 @@ export function ProgrammerPanel() {
 
   let body;
   if (shown === undefined) body = <p className="note">{kHint}</p>;
-  else if (shown === "matrix") body = <div className="matrixpanel" />;
+  else if (shown === "matrix") body = <MatrixPanel />;
   else if (!first || !profile) body = <p className="note">{kHint}</p>;
   else if (shown === "effects") body = <EffectsPanel fixtures={fixtures} all={expanded} />;
   else {

@@ -8,13 +8,14 @@ import { scheduleShowSync } from "./slices/edits";
 import { createPatchSlice, type PatchSlice } from "./slices/patchSlice";
 import { createPlanSlice, type PlanSlice } from "./slices/planSlice";
 import { createProgrammerSlice, emptyProgrammer, type ProgrammerSlice } from "./slices/programmerSlice";
+import { createScenesSlice, type ScenesSlice } from "./slices/scenesSlice";
 import type { ShowDocument } from "./types";
 
 export { kLoadRetryMs } from "./slices/documentSlice";
 export type { SelectMode } from "./slices/programmerSlice";
 
 // A new slice adds its type here, its creator to the store and its initial state to the reset.
-export type ShowState = DocumentSlice & ProgrammerSlice & PatchSlice & PlanSlice & AimSlice;
+export type ShowState = DocumentSlice & ProgrammerSlice & PatchSlice & PlanSlice & AimSlice & ScenesSlice;
 
 export const showStore = create<ShowState>()((...a) => ({
   ...createDocumentSlice(...a),
@@ -22,6 +23,7 @@ export const showStore = create<ShowState>()((...a) => ({
   ...createPatchSlice(...a),
   ...createPlanSlice(...a),
   ...createAimSlice(...a),
+  ...createScenesSlice(...a),
 }));
 
 // The deferred sync every edit uses, for callers outside the store.

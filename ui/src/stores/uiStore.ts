@@ -2,6 +2,8 @@
 import { create } from "zustand";
 import { coreBridge } from "../core/coreBridge";
 import type { Masters, StatusReport, TubesConfig } from "../core/types";
+import { tapTempo } from "../scenes/scenes";
+import { errorText } from "../show/core";
 import { showStore } from "../show/showStore";
 
 export type Mode = "prog" | "live";
@@ -114,6 +116,44 @@ export interface UiState extends Record<DialogFlag, boolean> {
   closeConfirm(): void;
   toggleView(key: ViewKey): void;
   setMasters(masters: Partial<Masters>): void;
+  setMaster(level: number): void;
+  toggleBlackout(): void;
+  toggleFrozen(): void;
+  tap(now?: number): void;
+  setExecLevel(id: number, level: number): void;
+  setExecFlash(id: number, on: boolean): void;
+  execGo(id?: number): void;
+  execBack(id?: number): void;
+  execCue(id: number, index: number): void;
+  execFire(id: number, index: number): void;
+  execRelease(id: number): void;
+  execGoto(id: number, index: number): void;
+  setMainExec(id: number): void;
+  toggleExecSel(id: number): void;
+  swapExecs(a: number, b: number): void;
+  resetExecutors(): void;
+}
+
+const kMaxExecId = 255;
+
+function validExecId(id: number): boolean {
+  return Number.isInteger(id) && id >= 1 && id <= kMaxExecId;
+}
+
+// Rows up to the id exist, row k holding executor k.
+function rowsUpTo(rows: ExecutorRow[], id: number): ExecutorRow[] {
+  if (rows.length >= id) return rows;
+  const out = [...rows];
+  for (let k = rows.length + 1; k <= id; k += 1) out.push({ id: k, name: "", level: 0, flash: false });
+  return out;
+}
+
+function withRow(rows: ExecutorRow[], id: number, patch: Partial<ExecutorRow>): ExecutorRow[] {
+  return rowsUpTo(rows, id).map((r) => (r.id === id ? { ...r, ...patch, id } : r));
+}
+
+function fail(): void {
+  // Playback commands are fire-and-forget: the status report shows what the engine did.
 }
 
 export function initialExecutors(): ExecutorRow[] {
@@ -197,6 +237,136 @@ export const useUiStore = create<UiState>()((set, get) => ({
     }
     set({ masters });
     coreBridge.setMasters(masters).catch(() => {});
+  },
+
+  setMaster: (level) => {
+    const before = get().master;
+    const master = Number.isFinite(level) ? Math.min(1, Math.max(0, level)) : before;
+    set({ master });
+    coreBridge.setMaster(master).catch((error: unknown) => {
+      if (get().master === master) set({ master: before });
+      get().showToast(`Commande refusée par le moteur : ${errorText(error)}`);
+    });
+  },
+  toggleBlackout: () => {
+    const on = !get().blackout;
+    set({ blackout: on });
+    coreBridge.setBlackout(on).catch((error: unknown) => {
+      if (get().blackout === on) set({ blackout: !on });
+      get().showToast(`Commande refusée par le moteur : ${errorText(error)}`);
+    });
+  },
+  toggleFrozen: () => {
+    const frozen = !get().frozen;
+    set({ frozen });
+    coreBridge.setFrozen(frozen).catch((error: unknown) => {
+      if (get().frozen === frozen) set({ frozen: !frozen });
+      get().showToast(`Commande refusée par le moteur : ${errorText(error)}`);
+    });
+  },
+  tap: (now = performance.now()) => {
+    const { taps, bpm } = tapTempo(get().taps, now);
+    if (bpm === null) {
+      set({ taps });
+      return;
+    }
+    set({ taps, bpm });
+    coreBridge.setBpm(bpm).catch(fail);
+  },
+  setExecLevel: (id, level) => {
+    if (!validExecId(id)) return;
+    const v = Number.isFinite(level) ? Math.min(1, Math.max(0, level)) : 0;
+    set({ executors: withRow(get().executors, id, { level: v }) });
+    coreBridge.execLevel(id, v).catch(fail);
+  },
+  setExecFlash: (id, on) => {
+    if (!validExecId(id)) return;
+    set({ executors: withRow(get().executors, id, { flash: on }) });
+    coreBridge.execFlash(id, on).catch(fail);
+  },
+  execGo: (id) => {
+    const ids = id === undefined ? get().execSel : [id];
+    for (const one of ids) {
+      if (!validExecId(one)) continue;
+      coreBridge
+        .execGo(one)
+        .then((raised) => {
+          if (raised === true) set({ executors: withRow(get().executors, one, { level: 1 }) });
+        })
+        .catch(fail);
+    }
+  },
+  execBack: (id) => {
+    const ids = id === undefined ? get().execSel : [id];
+    for (const one of ids) if (validExecId(one)) coreBridge.execBack(one).catch(fail);
+  },
+  execCue: (id, index) => {
+    if (!validExecId(id)) return;
+    const status = get().status;
+    if (status) {
+      set({ status: { ...status, executors: status.executors.map((e) => (e.id === id ? { ...e, next: index } : e)) } });
+    }
+    coreBridge.execCue(id, index).catch(fail);
+  },
+  execFire: (id, index) => {
+    if (!validExecId(id)) return;
+    const status = get().status;
+    if (status) {
+      set({ status: { ...status, executors: status.executors.map((e) => (e.id === id ? { ...e, next: index } : e)) } });
+    }
+    coreBridge
+      .execCue(id, index)
+      .then(() => coreBridge.execGo(id))
+      .then((raised) => {
+        if (raised === true) set({ executors: withRow(get().executors, id, { level: 1 }) });
+      })
+      .catch(fail);
+  },
+  execRelease: (id) => {
+    if (!validExecId(id)) return;
+    set({ executors: withRow(get().executors, id, { level: 0, flash: false }) });
+    coreBridge.execRelease(id).catch(fail);
+  },
+  execGoto: (id, index) => {
+    if (validExecId(id)) coreBridge.execGoto(id, index).catch(fail);
+  },
+  setMainExec: (id) => set({ mainExec: id, execSel: [id] }),
+  toggleExecSel: (id) => {
+    const { execSel, mainExec } = get();
+    if (execSel.includes(id)) {
+      const rest = execSel.filter((x) => x !== id);
+      const last = rest[rest.length - 1];
+      set({ execSel: rest, mainExec: mainExec === id && last !== undefined ? last : mainExec });
+    } else {
+      set({ execSel: [...execSel, id], mainExec: id });
+    }
+  },
+  swapExecs: (a, b) => {
+    if (a === b || !validExecId(a) || !validExecId(b)) return;
+    coreBridge.execSwap(a, b).catch(fail);
+    const swap = (x: number) => (x === a ? b : x === b ? a : x);
+    const rows = rowsUpTo(get().executors, Math.max(a, b));
+    const ra = rows[a - 1]!;
+    const rb = rows[b - 1]!;
+    const executors = rows.map((r) => (r.id === a ? { ...rb, id: a } : r.id === b ? { ...ra, id: b } : r));
+    const { status, execSel, mainExec } = get();
+    const patch: Partial<UiState> = { executors, execSel: execSel.map(swap), mainExec: swap(mainExec) };
+    if (status) {
+      const sa = status.executors.find((e) => e.id === a);
+      const sb = status.executors.find((e) => e.id === b);
+      patch.status = {
+        ...status,
+        executors: status.executors.map((e) => (e.id === a && sb ? { ...sb, id: a } : e.id === b && sa ? { ...sa, id: b } : e)),
+      };
+    }
+    set(patch);
+    showStore.getState().swapExecutors(a, b);
+  },
+  resetExecutors: () => {
+    for (const row of get().executors) {
+      if ((row.level > 0 || row.flash) && validExecId(row.id)) coreBridge.execRelease(row.id).catch(fail);
+    }
+    set({ executors: initialExecutors(), mainExec: 1, execSel: [1] });
   },
 }));
 

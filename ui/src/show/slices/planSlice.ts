@@ -48,7 +48,7 @@ export const createPlanSlice: ShowSlice<PlanSlice> = (set, get) => {
       live(planOps.movePoint(get().show, id, x, y), commitToCore);
     },
     addPoint(name) {
-      const { show, id } = planOps.addPoint(get().show, name);
+      const { show, id } = planOps.addPoint(get().show, name, get().values);
       commit(show);
       return id;
     },
