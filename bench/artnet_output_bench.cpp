@@ -1,7 +1,8 @@
-// Output loop measurements: 1, 40 and 50 frames a second, 64 universes to four loopback nodes,
-// the engine running the playback stress rig. Reports the achieved rate, tick start deviation
-// from the deadline and engine lock time per tick, plus the cost of one tick and of one ArtDmx
-// build. Runs inside its own network namespace.
+// Output loop measurements: pacing under load with and without real-time scheduling, then 1, 40
+// and 50 frames a second, 64 universes to four loopback nodes, the engine running the playback
+// stress rig. Reports the achieved rate, tick start deviation from the deadline and engine lock
+// time per tick, plus the cost of one tick and of one ArtDmx build. Runs inside its own network
+// namespace.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "app/app_state.hpp"
 #include "artnet/packets.hpp"
 #include "output/output_loop.hpp"
+#include "platform/realtime.hpp"
 #include "playback/frame.hpp"
 #include "stress_rig.hpp"
 
@@ -153,6 +155,95 @@ BENCHMARK(BM_OutputLoop)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+// Threads that keep every processor busy while they run.
+struct BusyThreads {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  explicit BusyThreads(int n) {
+    for (int i = 0; i < n; ++i) {
+      threads.emplace_back([this] {
+        std::uint64_t x = 1;
+        while (!stop.load(std::memory_order_relaxed)) {
+          x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+          benchmark::DoNotOptimize(x);
+        }
+      });
+    }
+  }
+  ~BusyThreads() {
+    stop = true;
+    for (auto& t : threads) t.join();
+  }
+  BusyThreads(const BusyThreads&) = delete;
+  BusyThreads& operator=(const BusyThreads&) = delete;
+};
+
+struct PacingFigures {
+  double idle_p99_ms = -1, loaded_p99_ms = -1, loaded_nort_p99_ms = -1, loaded_fps = -1;
+  double lost = 0;
+};
+PacingFigures g_pacing;
+
+// 50 frames a second for 8 s on the real clock, the full rig, while busy threads (arg 0) load
+// the machine; arg 1: the loop asks for real-time scheduling as "artnet-tx" does. Deviation is
+// each tick's start after its deadline.
+void BM_OutputPacing(benchmark::State& state) {
+  const int busy = static_cast<int>(state.range(0));
+  const bool realtime = state.range(1) == 1;
+  Clock& clock = system_clock();
+  Rig rig(clock);
+  constexpr double kSeconds = 8;
+  for (auto _ : state) {
+    BusyThreads load(busy);  // first: a thread inherits its creator's scheduling
+    const bool granted = realtime && enter_realtime_scheduling(kOutputRealtimePriority);
+    OutputLoopState loop(clock.now());
+    std::vector<double> deviation_ms;
+    const std::uint64_t received_before = rig.received();
+    std::uint64_t ticks = 0;
+    const Instant start = clock.now();
+    Instant deadline = start;
+    while (clock.now() - start < std::chrono::duration<double>(kSeconds)) {
+      deviation_ms.push_back(
+          std::chrono::duration<double, std::milli>(clock.now() - deadline).count());
+      (void)run_output_tick(rig.handles, loop, clock);
+      ++ticks;
+      deadline = pace_output(loop, clock, frame_period(loop.fps));
+      clock.sleep_until(deadline);
+    }
+    const double elapsed = seconds_between(start, clock.now());
+    if (granted) leave_realtime_scheduling();
+    state.SetIterationTime(elapsed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the receivers drain
+    const double lost = static_cast<double>(ticks * kNodes * kUniversesPerNode) -
+                        static_cast<double>(rig.received() - received_before);
+    const double fps = static_cast<double>(ticks) / elapsed;
+    const double p99 = percentile(deviation_ms, 0.99);
+    state.counters["rt_granted"] = granted ? 1 : 0;
+    state.counters["fps"] = fps;
+    state.counters["dev_p50_ms"] = percentile(deviation_ms, 0.5);
+    state.counters["dev_p99_ms"] = p99;
+    state.counters["dev_max_ms"] = percentile(deviation_ms, 1.0);
+    state.counters["lost_packets"] = lost;
+    if (busy == 0) {
+      g_pacing.idle_p99_ms = p99;
+    } else if (realtime) {
+      g_pacing.loaded_p99_ms = p99;
+      g_pacing.loaded_fps = fps;
+    } else {
+      g_pacing.loaded_nort_p99_ms = p99;
+    }
+    g_pacing.lost += lost;
+  }
+}
+BENCHMARK(BM_OutputPacing)
+    ->ArgNames({"busy", "rt"})
+    ->Args({0, 1})
+    ->Args({15, 1})
+    ->Args({15, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
 // One tick without pacing: 64 ArtDmx sends and the statuses.
 void BM_OutputTick(benchmark::State& state) {
   Clock& clock = system_clock();
@@ -183,5 +274,15 @@ BENCHMARK(BM_BuildArtDmx);
 }  // namespace tembrin
 
 int main(int argc, char** argv) {
-  return tembrin::bench::run_benchmarks_in_own_namespace(argc, argv);
+  if (!tembrin::bench::enter_own_namespace(argc, argv)) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const auto& p = tembrin::g_pacing;
+  std::printf(
+      "pacing idle_p99_ms=%.3f loaded_p99_ms=%.3f loaded_nort_p99_ms=%.3f loaded_fps=%.2f "
+      "lost=%.0f\n",
+      p.idle_p99_ms, p.loaded_p99_ms, p.loaded_nort_p99_ms, p.loaded_fps, p.lost);
+  return 0;
 }

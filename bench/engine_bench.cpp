@@ -1,19 +1,23 @@
-// Engine tick cost: the stress rig at three sizes, a peer-comparable universe benchmark, and
-// one "set_show" of the stress rig's show with its flush to disk.
+// Engine tick cost: the stress rig at three sizes, and one "set_show" of the stress rig's show with
+// its flush to disk.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "json/record.hpp"
+#include "platform/atomic_file.hpp"
 #include "playback/executors.hpp"
 #include "playback/frame.hpp"
 #include "playback/programmer.hpp"
@@ -120,84 +124,6 @@ BENCHMARK(BM_StressRigTick)
     ->Arg(4)
     ->Iterations(1000)
     ->Unit(benchmark::kMicrosecond);
-
-// 64 universes x 400 used channels (two thirds intensity, one third position), 16 executors
-// crossfading at once, each over 16 universes so that every channel has four of them, one
-// effect layer, a level change every 8 ticks; 15 warm-up and 150 timed ticks; per universe-tick.
-void BM_PeerUniverseTick(benchmark::State& state) {
-  constexpr int kUniverses = 64;
-  std::vector<FixtureOut> fixtures;
-  std::vector<std::vector<std::pair<std::uint32_t, std::string>>> keys(kUniverses);
-  std::vector<std::uint32_t> all;
-  std::uint32_t id = 1;
-  for (int u = 1; u <= kUniverses; ++u) {
-    for (std::uint32_t address = 1; address <= 400;) {
-      FixtureOut f;
-      f.id = id++;
-      f.universe = static_cast<std::uint32_t>(u);
-      f.address = address;
-      f.channels = address + 2 <= 400 ? std::vector<ChannelOut>{ch("dimmer", true), ch("red", true),
-                                                                ch("pan", false, true)}
-                                      : std::vector<ChannelOut>{ch("dimmer", true)};
-      address += static_cast<std::uint32_t>(f.channels.size());
-      for (const auto& c : f.channels) keys[u - 1].emplace_back(f.id, c.attr);
-      all.push_back(f.id);
-      fixtures.push_back(std::move(f));
-    }
-  }
-  std::vector<ExecutorOut> executors;
-  for (int e = 0; e < 16; ++e) {
-    ExecutorOut out;
-    out.id = static_cast<std::uint8_t>(e + 1);
-    for (int c = 0; c < 2; ++c) {
-      CueOut cue;
-      cue.fade = 3;
-      for (int u = 0; u < 16; ++u) {
-        for (const auto& [fixture, attr] : keys[(e * 4 + u) % kUniverses]) {
-          cue.values.push_back(
-              CueValue{fixture, attr, static_cast<std::uint16_t>(c ? 60000 : 20000)});
-        }
-      }
-      out.cues.push_back(std::move(cue));
-    }
-    executors.push_back(std::move(out));
-  }
-  Ticker t;
-  auto& p = t.engine.playback;
-  auto prepared = prepare_show(std::move(fixtures), std::move(executors), {});
-  install_show(p, *prepared);
-  t.tick();
-  for (std::uint8_t e = 1; e <= 16; ++e) exec_go(p, e);
-  t.tick();
-  for (std::uint8_t e = 1; e <= 16; ++e) exec_go(p, e);
-  set_programmer_effects(p, {effect(EffectKind::Circle, all, 4)});
-
-  TickStats stats;
-  stats.micros.reserve(200);
-  int tick = 0;
-  auto level_change = [&] {
-    if (++tick % 8 == 0)
-      exec_level(p, static_cast<std::uint8_t>(1 + (tick / 8) % 16), (tick % 16) ? 0.5f : 1.0f);
-  };
-  for (auto _ : state) {
-    stats.micros.clear();
-    stats.allocations = 0;
-    for (int i = 0; i < 15; ++i) {
-      level_change();
-      t.tick();
-    }
-    for (int i = 0; i < 150; ++i) {
-      level_change();
-      t.timed_tick(stats);
-    }
-  }
-  report(state, stats, kUniverses);
-  double total = 0;
-  for (double us : stats.micros) total += us;
-  state.counters["us_per_universe_tick"] =
-      total / static_cast<double>(stats.micros.size()) / kUniverses;
-}
-BENCHMARK(BM_PeerUniverseTick)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 class BenchApplication final : public Application {
  public:
@@ -308,5 +234,116 @@ BENCHMARK(BM_SetShowStressRig)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// The same request taken apart, each stage timed on its own: the line parsed, the records read
+// from the arguments (the show document copied out as the command reads it), the show prepared
+// and installed, "show.json" written as text and flushed, the request freed. The total is the
+// command thread's work: parse, then "set_show" without a file, the text written, the request
+// freed; the flush is reported apart.
+std::vector<double> g_set_show_ms;
+
+void BM_SetShowBreakdown(benchmark::State& state) {
+  StressShow show = stress_show(64, 1.0);
+  Json args = Json::object();
+  args["show"] = show_document(show);
+  JsonWriter w;
+  w.begin_object();
+  w.key("cmd");
+  w.string("set_show");
+  w.key("args");
+  w.begin_object();
+  w.key("fixtures");
+  write_value(w, show.fixtures);
+  w.key("executors");
+  write_value(w, show.executors);
+  w.key("aim");
+  write_value(w, show.aim);
+  w.key("show");
+  w.document(args["show"]);
+  w.end_object();
+  w.end_object();
+  const std::string text = w.take();
+
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("tembrin-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  ManualClock clock(Instant{});
+  BenchApplication app(clock);
+  auto engine = std::make_shared<Engine>(Instant{});
+  app.manage(std::make_unique<AppState>(engine, clock));  // no show file: the flush is apart
+  auto engine_direct = std::make_unique<EngineState>(Instant{});
+
+  using Steady = std::chrono::steady_clock;
+  auto ms = [](Steady::time_point a, Steady::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  std::map<std::string, std::vector<double>> stages;
+  for (auto _ : state) {
+    // The stages one by one.
+    auto t0 = Steady::now();
+    auto parsed = parse_json(text);
+    auto t1 = Steady::now();
+    const Json& a = (*parsed)["args"];
+    Json document = a["show"];  // as `required<Json>` copies it
+    auto fixtures = read_as<std::vector<FixtureOut>>(a["fixtures"]);
+    auto executors = read_as<std::vector<ExecutorOut>>(a["executors"]);
+    auto aim = read_as<AimSetup>(a["aim"]);
+    auto t2 = Steady::now();
+    auto prepared = prepare_show(std::move(*fixtures), std::move(*executors), *aim,
+                                 engine_direct->playback.dense.show);
+    install_show(engine_direct->playback, *prepared);
+    auto t3 = Steady::now();
+    const std::string pretty = write_pretty(document);
+    auto t4 = Steady::now();
+    (void)write_file_atomically(folder / "show.json", pretty);
+    auto t5 = Steady::now();
+    parsed = Result<Json>(Json());
+    document = Json();
+    auto t6 = Steady::now();
+    stages["parse_ms"].push_back(ms(t0, t1));
+    stages["records_ms"].push_back(ms(t1, t2));
+    stages["install_ms"].push_back(ms(t2, t3));
+    stages["write_ms"].push_back(ms(t3, t4));
+    stages["flush_ms"].push_back(ms(t4, t5));
+    stages["free_ms"].push_back(ms(t5, t6));
+
+    // The command thread's path as a whole.
+    const auto start = Steady::now();
+    Json request = *parse_json(text);
+    Json request_args = std::move(request["args"]);
+    const std::string written = write_pretty(request_args["show"]);
+    bool ok = false;
+    dispatch_command(app, CommandRequest{"set_show", std::move(request_args), false},
+                     [&](Reply r) { ok = !r.is_error(); });
+    request = Json();
+    const auto end = Steady::now();
+    benchmark::DoNotOptimize(written.data());
+    if (!ok) state.SkipWithError("set_show failed");
+    g_set_show_ms.push_back(ms(start, end));
+  }
+  for (auto& [name, v] : stages) {
+    std::sort(v.begin(), v.end());
+    state.counters[name] = v[v.size() / 2];
+  }
+  auto total = g_set_show_ms;
+  std::sort(total.begin(), total.end());
+  state.counters["set_show_ms"] = total[total.size() / 2];
+  state.counters["request_bytes"] = static_cast<double>(text.size());
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SetShowBreakdown)->Iterations(7)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tembrin
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  auto total = tembrin::g_set_show_ms;
+  if (!total.empty()) {
+    std::sort(total.begin(), total.end());
+    std::printf("set_show_stress_ms=%.1f\n", total[total.size() / 2]);
+  }
+  return 0;
+}

@@ -134,10 +134,11 @@ void BM_TubeFrame(benchmark::State& bench) {
   Overlay overlay(*state);
   const Instant now{};
   long allocations = 0;
+  std::vector<std::uint8_t> frame;  // reused, as the output thread keeps it
   for (auto _ : bench) {
     state->playback.beats += 0.013;
     const long before = g_allocations.load(std::memory_order_relaxed);
-    auto frame = render_tube_pixels(*state, now);
+    render_tube_pixels_into(*state, now, frame);
     overlay.write(*state, frame);
     allocations += g_allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(overlay.universes.data());

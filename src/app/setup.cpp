@@ -7,6 +7,7 @@
 #include "fixture_library/library_folder.hpp"
 #include "output/output_config.hpp"
 #include "output/output_loop.hpp"
+#include "platform/realtime.hpp"
 #include "showfile/show_files.hpp"
 #include "showfile/working_show.hpp"
 #include "tubes/tubes.hpp"
@@ -89,7 +90,7 @@ void setup_application(Application& app) {
   if (!app.host_drives_time) {
     state->output_worker = start_output_thread(
         OutputHandles{state->output_config, state->discovery, state->engine, state->node_statuses},
-        app.clock());
+        app.clock(), realtime_wanted());
   }
   discover_nodes(*state);
 

@@ -1,8 +1,11 @@
 // The real monotonic clock, and the waits of both clocks.
 #include "base/clock.hpp"
 
+#include <time.h>
+
 #include <algorithm>
-#include <thread>
+#include <cerrno>
+#include <type_traits>
 
 #include "base/stop_signal.hpp"
 
@@ -19,9 +22,15 @@ Instant SystemClock::now() const {
 }
 
 void SystemClock::sleep_until(Instant deadline) {
-  std::this_thread::sleep_until(deadline);
+  // To the deadline itself, so time lost before the call or to an interruption is not added.
+  static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>);
+  const auto ns = deadline.time_since_epoch().count();
+  const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
 }
 
+// The condition variable waits for an absolute deadline on the monotonic clock as well.
 bool SystemClock::wait_until(Instant deadline, StopSignal& stop) {
   return stop.wait_until(deadline, [] { return false; });
 }

@@ -36,7 +36,7 @@ float seconds_f32(Instant from, Instant to) {
 
 // The node's buffers for this tick, under the engine lock.
 void fill_buffers(const NodeConfig& node, const EngineState& state, Instant now,
-                  std::vector<Universe>& buffers) {
+                  std::vector<Universe>& buffers, std::vector<std::uint8_t>& tube_pixels) {
   const std::span<Universe> view(buffers);
   if (auto test = state.output_tests.find(node.id); test != state.output_tests.end()) {
     fill_test_pattern(test->second, seconds_f32(state.started, now), master_level(state), view);
@@ -51,7 +51,7 @@ void fill_buffers(const NodeConfig& node, const EngineState& state, Instant now,
     }
   }
   if (node.id == state.tube_config.node_id) {
-    overlay_tube_pixels(state, now, node.artnet_start, view);
+    overlay_tube_pixels(state, now, node.artnet_start, view, tube_pixels);
   }
 }
 
@@ -94,20 +94,20 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
   {
     auto state = engine.lock();
     const Instant locked = clock.now();
-    fill_buffers(node, *state, locked, tables.buffers);
+    fill_buffers(node, *state, locked, tables.buffers, tables.tube_pixels);
     tables.engine_lock_held += clock.now() - locked;
   }
 
   const auto seq = tables.sequence_numbers.try_emplace(node.id, std::uint8_t{1}).first;
   const std::uint8_t sequence = seq->second;
-  int last_error = 0;
+  tables.packets.resize(count);
+  tables.datagrams.clear();
   for (std::size_t i = 0; i < count; ++i) {
     const auto universe = static_cast<std::uint16_t>(node.artnet_start + i);
-    build_art_dmx(tables.packet, sequence, universe, tables.buffers[i]);
-    if (int err = sender.send(destination, tables.packet.data(), tables.packet.size())) {
-      last_error = err;
-    }
+    build_art_dmx(tables.packets[i], sequence, universe, tables.buffers[i]);
+    tables.datagrams.emplace_back(tables.packets[i]);
   }
+  const int last_error = sender.send_all(destination, tables.datagrams);
   seq->second = next_sequence(sequence);
 
   if (last_error != 0) {

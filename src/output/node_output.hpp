@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,15 @@ class DatagramSender {
   virtual ~DatagramSender() = default;
   // 0 on success, else the system's error number.
   virtual int send(Ipv4Endpoint to, const std::uint8_t* data, std::size_t size) = 0;
+  // Every datagram to `to` in order, each attempted even after a failure; the last failure's
+  // error number, or 0. By default one `send` each.
+  virtual int send_all(Ipv4Endpoint to, std::span<const std::span<const std::uint8_t>> datagrams) {
+    int last_error = 0;
+    for (const auto d : datagrams) {
+      if (int err = send(to, d.data(), d.size())) last_error = err;
+    }
+    return last_error;
+  }
 };
 
 class SocketSender final : public DatagramSender {
@@ -30,6 +40,9 @@ class SocketSender final : public DatagramSender {
   explicit SocketSender(const UdpSocket& socket) : socket_(socket) {}
   int send(Ipv4Endpoint to, const std::uint8_t* data, std::size_t size) override {
     return socket_.send_to(to, data, size);
+  }
+  int send_all(Ipv4Endpoint to, std::span<const std::span<const std::uint8_t>> datagrams) override {
+    return socket_.send_all_to(to, datagrams);
   }
 
  private:
@@ -41,8 +54,10 @@ struct NodeOutputTables {
   std::unordered_map<std::string, std::uint8_t> sequence_numbers;
   std::unordered_map<std::string, RateWindow> rate_windows;
   std::vector<Universe> buffers;
-  ArtDmxPacket packet{};
-  Duration engine_lock_held{};  // summed over the nodes, for measurement
+  std::vector<ArtDmxPacket> packets;  // the node's whole tick, sent in one batch
+  std::vector<std::span<const std::uint8_t>> datagrams;
+  std::vector<std::uint8_t> tube_pixels;  // the tube frame, when this tick's node drives them
+  Duration engine_lock_held{};            // summed over the nodes, for measurement
 };
 
 // The next sequence number: 255 wraps to 1, so 0 is never sent.

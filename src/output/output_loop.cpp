@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "artnet/discovery.hpp"
+#include "platform/realtime.hpp"
 #include "playback/frame.hpp"
 
 namespace tembrin {
@@ -99,10 +100,12 @@ void run_output_engine(StopSignal& stop, const OutputHandles& handles, Clock& cl
   }
 }
 
-WorkerHandle start_output_thread(OutputHandles handles, Clock& clock) {
-  return start_worker("artnet-tx", [handles = std::move(handles), &clock](StopSignal& stop) {
-    run_output_engine(stop, handles, clock);
-  });
+WorkerHandle start_output_thread(OutputHandles handles, Clock& clock, bool realtime) {
+  return start_worker("artnet-tx",
+                      [handles = std::move(handles), &clock, realtime](StopSignal& stop) {
+                        if (realtime) (void)enter_realtime_scheduling(kOutputRealtimePriority);
+                        run_output_engine(stop, handles, clock);
+                      });
 }
 
 }  // namespace tembrin

@@ -67,6 +67,8 @@ void run_output_engine(StopSignal& stop, const OutputHandles& handles, Clock& cl
                        DatagramSender* sender = nullptr);
 
 // Starts "artnet-tx", with or without Art-Net; the handle has no thread when the start failed.
-WorkerHandle start_output_thread(OutputHandles handles, Clock& clock);
+// `realtime`: the thread asks for low-priority real-time scheduling, and runs normally when
+// the system refuses it.
+WorkerHandle start_output_thread(OutputHandles handles, Clock& clock, bool realtime = false);
 
 }  // namespace tembrin

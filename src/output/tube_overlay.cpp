@@ -60,8 +60,8 @@ void overlay_tube_pixels(std::span<const std::uint8_t> pixels,
 }
 
 void overlay_tube_pixels(const EngineState& state, Instant now, std::uint32_t artnet_start,
-                         std::span<Universe> buffers) {
-  const auto pixels = render_tube_pixels(state, now);
+                         std::span<Universe> buffers, std::vector<std::uint8_t>& pixels) {
+  render_tube_pixels_into(state, now, pixels);
   overlay_tube_pixels(pixels, state.tube_addresses, state.tube_config.color_order,
                       state.tube_config.gamma, artnet_start, buffers);
 }

@@ -17,8 +17,9 @@ void overlay_tube_pixels(std::span<const std::uint8_t> pixels,
                          const std::vector<std::vector<LedAddress>>& addresses, ColorOrder order,
                          float gamma, std::uint32_t artnet_start, std::span<Universe> buffers);
 
-// The same over the engine's tube runtime and `render_tube_pixels`; engine lock held.
+// The same over the engine's tube runtime and its rendered frame; engine lock held. `pixels` is
+// the caller's buffer for the frame, kept so that a tick allocates nothing.
 void overlay_tube_pixels(const EngineState& state, Instant now, std::uint32_t artnet_start,
-                         std::span<Universe> buffers);
+                         std::span<Universe> buffers, std::vector<std::uint8_t>& pixels);
 
 }  // namespace tembrin

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <array>
 #include <cerrno>
 
 #include "base/system_error.hpp"
@@ -95,6 +96,32 @@ int UdpSocket::send_to(Ipv4Endpoint to, const std::uint8_t* data, std::size_t si
     if (n >= 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+int UdpSocket::send_all_to(Ipv4Endpoint to,
+                           std::span<const std::span<const std::uint8_t>> datagrams) const {
+  // A node has at most 64 universes: one batch, on the stack.
+  constexpr std::size_t kBatch = 64;
+  const auto a = to_sockaddr(to);
+  std::array<iovec, kBatch> iov{};
+  std::array<mmsghdr, kBatch> messages{};
+  return send_in_batches(datagrams.size(), kBatch, [&](std::size_t first, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto d = datagrams[first + i];
+      iov[i] = iovec{const_cast<std::uint8_t*>(d.data()), d.size()};
+      messages[i] = mmsghdr{};
+      messages[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&a);
+      messages[i].msg_hdr.msg_namelen = sizeof a;
+      messages[i].msg_hdr.msg_iov = &iov[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (;;) {
+      const int r = ::sendmmsg(fd_, messages.data(), static_cast<unsigned>(n), MSG_NOSIGNAL);
+      if (r > 0) return r;
+      if (r == 0) return -EIO;  // not expected; counted as a failure so the loop moves on
+      if (errno != EINTR) return -errno;
+    }
+  });
 }
 
 long UdpSocket::receive_from(std::uint8_t* buffer, std::size_t size, Ipv4Endpoint* from) const {
