@@ -235,10 +235,10 @@ BENCHMARK(BM_SetShowStressRig)
     ->Unit(benchmark::kMillisecond);
 
 // The same request taken apart, each stage timed on its own: the line parsed, the records read
-// from the arguments (the show document copied out as the command reads it), the show prepared
-// and installed, "show.json" written as text and flushed, the request freed. The total is the
-// command thread's work: parse, then "set_show" without a file, the text written, the request
-// freed; the flush is reported apart.
+// from the arguments (the show document moved out as the command takes it), the show prepared
+// and installed, "show.json" written as text and flushed, the request freed (after the reply, in
+// the command). The total is the command thread's work until the reply: parse, then "set_show"
+// without a file, the text written; the flush and the freeing after the reply are reported apart.
 std::vector<double> g_set_show_ms;
 
 void BM_SetShowBreakdown(benchmark::State& state) {
@@ -282,8 +282,8 @@ void BM_SetShowBreakdown(benchmark::State& state) {
     auto t0 = Steady::now();
     auto parsed = parse_json(text);
     auto t1 = Steady::now();
-    const Json& a = (*parsed)["args"];
-    Json document = a["show"];  // as `required<Json>` copies it
+    Json& a = (*parsed)["args"];
+    Json document = std::move(a["show"]);  // as `Args::take` moves it
     auto fixtures = read_as<std::vector<FixtureOut>>(a["fixtures"]);
     auto executors = read_as<std::vector<ExecutorOut>>(a["executors"]);
     auto aim = read_as<AimSetup>(a["aim"]);
@@ -312,10 +312,13 @@ void BM_SetShowBreakdown(benchmark::State& state) {
     Json request_args = std::move(request["args"]);
     const std::string written = write_pretty(request_args["show"]);
     bool ok = false;
-    dispatch_command(app, CommandRequest{"set_show", std::move(request_args), false},
-                     [&](Reply r) { ok = !r.is_error(); });
+    Steady::time_point end;
+    dispatch_command(app, CommandRequest{"set_show", std::move(request_args), false}, [&](Reply r) {
+      end = Steady::now();
+      ok = !r.is_error();
+    });
     request = Json();
-    const auto end = Steady::now();
+    stages["after_reply_ms"].push_back(ms(end, Steady::now()));
     benchmark::DoNotOptimize(written.data());
     if (!ok) state.SkipWithError("set_show failed");
     g_set_show_ms.push_back(ms(start, end));

@@ -10,6 +10,7 @@
 
 #include "app/app_config.hpp"
 #include "artnet/discovery_state.hpp"
+#include "base/after_reply.hpp"
 #include "base/clock.hpp"
 #include "base/locked.hpp"
 #include "base/worker.hpp"
@@ -71,6 +72,8 @@ struct AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
+  // What a command replaced, freed once its reply has gone out.
+  AfterReply after_reply;
   EngineHandle engine;
   OutputConfigHandle output_config;
   NodeStatusesHandle node_statuses;

@@ -35,6 +35,15 @@ const Json* Args::find(std::string_view key) const {
   return it == request_.args.end() ? nullptr : &*it;
 }
 
+Result<Json> Args::take(std::string_view key) const {
+  if (!movable_) return required<Json>(key);
+  if (request_.bytes_payload) return refuse(key, bytes_payload_text(key));
+  Json& all = movable_->args;
+  auto it = all.is_object() ? all.find(std::string(key)) : all.end();
+  if (it == all.end()) return refuse(key, missing_key_text(key));
+  return std::move(*it);
+}
+
 Error Args::refuse(std::string_view key, const std::string& why) const {
   return make_error("invalid args `" + std::string(key) + "` for command `" + request_.name +
                     "`: " + why);
@@ -73,7 +82,7 @@ bool dispatch_command(Application& app, CommandRequest request, ReplyFn reply) {
     });
     return true;
   }
-  const Args args(request);
+  const Args args = Args::owning(request);
   try {
     if (entry->plain) {
       reply(entry->plain(args));
@@ -86,6 +95,8 @@ bool dispatch_command(Application& app, CommandRequest request, ReplyFn reply) {
       return true;
     }
     reply(entry->with_state(*state, args));
+    // The request (on return) and what the command replaced go once the reply is out.
+    state->after_reply.free_now();
   } catch (const std::exception& ex) {
     // Cannot happen by design; a command must still answer once.
     reply(Reply::error(std::string("Erreur interne : ") + ex.what()));

@@ -69,6 +69,12 @@ struct CommandRequest {
 class Args {
  public:
   Args(const CommandRequest& request) : request_(request) {}
+  // The dispatcher's own request, which `take` may move values out of.
+  static Args owning(CommandRequest& request) {
+    Args args(request);
+    args.movable_ = &request;
+    return args;
+  }
 
   template <class T>
   Result<T> required(std::string_view key) const {
@@ -91,6 +97,10 @@ class Args {
     return std::optional<T>(std::move(out));
   }
 
+  // As `required<Json>`, but a large document is moved out of an owned request instead of copied
+  // (the key then reads as null); a request only read is copied from.
+  Result<Json> take(std::string_view key) const;
+
   const std::string& command() const { return request_.name; }
 
  private:
@@ -100,6 +110,7 @@ class Args {
   std::string bytes_payload_text(std::string_view key) const;
 
   const CommandRequest& request_;
+  CommandRequest* movable_ = nullptr;
 };
 
 // Early return from a handler when an argument cannot be read.

@@ -38,7 +38,8 @@ Status apply_show(AppState& state, Json document, std::vector<FixtureOut> fixtur
   recompute_dirty(*state.show_file.lock(), &document);
   std::optional<Json> replaced(std::move(document));
   state.show_snapshot.lock()->swap(replaced);
-  return {};  // the previous snapshot is freed here, off its lock
+  state.after_reply.keep(std::move(replaced));  // the previous snapshot, off its lock
+  return {};
 }
 
 }  // namespace tembrin

@@ -13,18 +13,32 @@
 namespace tembrin {
 namespace {
 
-std::optional<std::string> detected_name(const NodeConfig& node,
-                                         const std::vector<DiscoveredNode>& snapshot) {
-  if (snapshot.empty() || node.mode == NodeMode::Broadcast) return std::nullopt;
+const std::string* detected_name(const NodeConfig& node,
+                                 const std::vector<DiscoveredNode>& snapshot) {
+  if (snapshot.empty() || node.mode == NodeMode::Broadcast) return nullptr;
   const std::string_view ip = trim_white_space(node.ip);
   for (const auto& found : snapshot) {
-    if (found.ip == ip) return found.short_name.empty() ? found.long_name : found.short_name;
+    if (found.ip == ip) return found.short_name.empty() ? &found.long_name : &found.short_name;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-std::string endpoint_text(Ipv4Endpoint e) {
-  return format_dotted_quad(e.address) + ":" + std::to_string(e.port);
+// Assigned in place, so that the text's storage from the last tick is reused.
+void set_detected(std::optional<std::string>& detected, const std::string* name) {
+  if (!name) {
+    detected.reset();
+  } else if (detected) {
+    *detected = *name;
+  } else {
+    detected.emplace(*name);
+  }
+}
+
+// Each piece fits a short string's own storage, so only `text` may grow.
+void append_endpoint(std::string& text, Ipv4Endpoint e) {
+  text += format_dotted_quad(e.address);
+  text += ':';
+  text += std::to_string(e.port);
 }
 
 float seconds_f32(Instant from, Instant to) {
@@ -57,11 +71,10 @@ void fill_buffers(const NodeConfig& node, const EngineState& state, Instant now,
 
 }  // namespace
 
-NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
-                       Engine& engine, DatagramSender& sender, NodeOutputTables& tables,
-                       Clock& clock) {
-  NodeStatus status;
-  status.detected = detected_name(node, node_snapshot);
+void output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
+                 Engine& engine, DatagramSender& sender, NodeOutputTables& tables, Clock& clock,
+                 NodeStatus& status) {
+  set_detected(status.detected, detected_name(node, node_snapshot));
   status.id = node.id;
   status.message = "Désactivé";
   status.fps = 0;
@@ -69,7 +82,6 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
   auto finish = [&](OutputState state) {
     status.state = state;
     if (state != OutputState::Sending) tables.rate_windows.erase(node.id);
-    return status;
   };
 
   if (!node.enabled) return finish(OutputState::Off);
@@ -77,13 +89,15 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
   const bool unicast = node.mode == NodeMode::Unicast;
   const std::string_view text = trim_white_space(unicast ? node.ip : node.broadcast);
   if (text.empty()) {
-    status.message =
-        std::string("Renseigner ") + (unicast ? "l'adresse IP du boîtier" : "la carte réseau");
+    status.message = "Renseigner ";
+    status.message += unicast ? "l'adresse IP du boîtier" : "la carte réseau";
     return finish(OutputState::Unconfigured);
   }
   const auto address = parse_dotted_quad(text);
   if (!address) {
-    status.message = "Adresse IP invalide : « " + std::string(text) + " »";
+    status.message = "Adresse IP invalide : « ";
+    status.message += text;
+    status.message += " »";
     return finish(OutputState::Unconfigured);
   }
   const Ipv4Endpoint destination{*address, node.port};
@@ -111,11 +125,14 @@ NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>
   seq->second = next_sequence(sequence);
 
   if (last_error != 0) {
-    status.message = "Envoi impossible vers " + endpoint_text(destination) + " : " +
-                     system_error_text(last_error);
+    status.message = "Envoi impossible vers ";
+    append_endpoint(status.message, destination);
+    status.message += " : ";
+    status.message += system_error_text(last_error);
     return finish(OutputState::Error);
   }
-  status.message = "Envoi vers " + endpoint_text(destination);
+  status.message = "Envoi vers ";
+  append_endpoint(status.message, destination);
   const Instant now = clock.now();
   status.fps = tables.rate_windows.try_emplace(node.id, now).first->second.count_frame(now);
   return finish(OutputState::Sending);

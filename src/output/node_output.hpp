@@ -66,9 +66,10 @@ inline std::uint8_t next_sequence(std::uint8_t s) {
 }
 
 // Runs with no lock held; takes the engine lock once when the node has a valid destination,
-// and sends with no lock held.
-NodeStatus output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
-                       Engine& engine, DatagramSender& sender, NodeOutputTables& tables,
-                       Clock& clock);
+// and sends with no lock held. Every field of `status` is set, reusing the storage of whatever
+// it held (the same node's status from an earlier tick, usually).
+void output_node(const NodeConfig& node, const std::vector<DiscoveredNode>& node_snapshot,
+                 Engine& engine, DatagramSender& sender, NodeOutputTables& tables, Clock& clock,
+                 NodeStatus& status);
 
 }  // namespace tembrin

@@ -40,16 +40,16 @@ TickReport run_output_tick(const OutputHandles& handles, OutputLoopState& loop, 
 
   // Every configured node, with no lock held while sending.
   loop.tables.engine_lock_held = Duration::zero();
-  std::vector<NodeStatus> statuses;
-  statuses.reserve(loop.config.nodes.size());
-  for (const auto& node : loop.config.nodes) {
-    statuses.push_back(
-        output_node(node, loop.node_snapshot, *handles.engine, sender, loop.tables, clock));
+  std::vector<NodeStatus>& statuses = loop.statuses;
+  statuses.resize(loop.config.nodes.size());
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    output_node(loop.config.nodes[i], loop.node_snapshot, *handles.engine, sender, loop.tables,
+                clock, statuses[i]);
   }
   report.engine_lock_held += loop.tables.engine_lock_held;
 
-  // The statuses, published as a whole.
-  *handles.node_statuses->lock() = std::move(statuses);
+  // The statuses, published as a whole; the ones they replace are the next tick's storage.
+  handles.node_statuses->lock()->swap(statuses);
   return report;
 }
 

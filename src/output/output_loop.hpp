@@ -34,7 +34,8 @@ struct OutputLoopState {
   Instant last_refresh;
   Instant frame_reference;
   NodeOutputTables tables;
-  std::uint32_t fps = kMinFps;  // of the last copied configuration, for pacing
+  std::vector<NodeStatus> statuses;  // the last published but one, refilled by the next tick
+  std::uint32_t fps = kMinFps;       // of the last copied configuration, for pacing
 };
 
 struct TickReport {

@@ -35,7 +35,9 @@ class NodeOutput : public ::testing::Test {
   NodeOutputTables tables;
 
   NodeStatus run(const NodeConfig& n, const std::vector<DiscoveredNode>& snapshot = {}) {
-    return output_node(n, snapshot, engine, sender, tables, clock);
+    NodeStatus status;
+    output_node(n, snapshot, engine, sender, tables, clock, status);
+    return status;
   }
 };
 
@@ -194,6 +196,44 @@ TEST_F(NodeOutput, DetectedNames) {
   n.mode = NodeMode::Broadcast;
   n.broadcast = "10.0.0.255";
   EXPECT_EQ(run(n, snapshot).detected, std::nullopt);
+}
+
+TEST_F(NodeOutput, AStatusWrittenOverAnotherKeepsNothingOfIt) {
+  // The output thread refills last tick's statuses; each must read as one made afresh.
+  const std::vector<DiscoveredNode> named = {
+      {"10.0.0.1", "Un nom assez long pour le tas", "", {}, {}}};
+  const std::vector<DiscoveredNode> none;
+  NodeConfig off = unicast_node("10.0.0.1");
+  off.enabled = false;
+  NodeConfig other = unicast_node("192.168.100.200", 1, 1);
+  other.id = "un identifiant de nœud assez long";
+  struct Step {
+    const char* what;
+    NodeConfig node;
+    const std::vector<DiscoveredNode>& snapshot;
+    int fail_with;
+  };
+  const std::vector<Step> steps = {
+      {"sending, named", unicast_node("10.0.0.1"), named, 0},
+      {"still sending", unicast_node("10.0.0.1"), named, 0},
+      {"another node, unnamed", other, none, 0},
+      {"failing", unicast_node("10.0.0.1"), named, ENETUNREACH},
+      {"invalid", unicast_node("10.0.0"), none, 0},
+      {"off", off, named, 0},
+      {"sending again", unicast_node("10.0.0.1"), none, 0},
+  };
+  NodeOutputTables fresh_tables;
+  NodeStatus reused;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& step : steps) {
+      clock.advance(600ms);  // windows close, so the rate is not always zero
+      sender.fail_with = step.fail_with;
+      output_node(step.node, step.snapshot, engine, sender, tables, clock, reused);
+      NodeStatus fresh;
+      output_node(step.node, step.snapshot, engine, sender, fresh_tables, clock, fresh);
+      EXPECT_EQ(to_json_text(reused), to_json_text(fresh)) << step.what << ", round " << round;
+    }
+  }
 }
 
 TEST_F(NodeOutput, TestPatternReplacesTheShowOnThatNodeOnly) {

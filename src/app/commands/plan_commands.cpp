@@ -16,7 +16,7 @@ Reply get_plans(AppState& state, const Args&) {
 }
 
 Reply set_plans(AppState& state, const Args& args) {
-  TEMBRIN_ARG(plans, args.required<Json>("plans"));
+  TEMBRIN_ARG(plans, args.take("plans"));
   if (!state.plans_path) return Reply::null();
   if (auto failure = write_file_atomically(*state.plans_path, write_pretty(plans))) {
     return Reply::error(failure->text);

@@ -32,7 +32,7 @@ Reply handle_get_show(AppState& state, const Args&) {
 }
 
 Reply handle_set_show(AppState& state, const Args& args) {
-  TEMBRIN_ARG(show, args.required<Json>("show"));
+  TEMBRIN_ARG(show, args.take("show"));
   TEMBRIN_ARG(fixtures, args.required<std::vector<FixtureOut>>("fixtures"));
   TEMBRIN_ARG(executors, args.required<std::vector<ExecutorOut>>("executors"));
   TEMBRIN_ARG(aim, args.required<AimSetup>("aim"));

@@ -22,7 +22,7 @@ Reply show_file_status(AppState& state, const Args&) {
 
 Reply save_show_file(AppState& state, const Args& args) {
   TEMBRIN_ARG(path, args.optional<std::string>("path"));
-  TEMBRIN_ARG(show, args.required<Json>("show"));
+  TEMBRIN_ARG(show, args.take("show"));
   auto files = state.show_file.lock();
   std::optional<std::filesystem::path> target;
   if (path && !path->empty()) {
@@ -70,7 +70,7 @@ Reply open_show_file(AppState& state, const Args& args) {
 }
 
 Reply mark_show_clean(AppState& state, const Args& args) {
-  TEMBRIN_ARG(show, args.required<Json>("show"));
+  TEMBRIN_ARG(show, args.take("show"));
   auto files = state.show_file.lock();
   if (files->current_path) files->saved_document = show;
   recompute_dirty(*files, &show);

@@ -77,7 +77,7 @@ Reply list_templates(AppState& state, const Args&) {
 
 Reply save_template(AppState& state, const Args& args) {
   TEMBRIN_ARG(name, args.required<std::string>("name"));
-  TEMBRIN_ARG(show, args.required<Json>("show"));
+  TEMBRIN_ARG(show, args.take("show"));
   auto files = state.show_file.lock();
   auto path = template_path(*files, name);
   if (!path) return Reply::error(path.error());
