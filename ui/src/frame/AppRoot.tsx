@@ -3,6 +3,13 @@ import { useEffect } from "react";
 import { CalibrationDialog } from "../calibration/CalibrationDialog";
 import { ConfirmDialog } from "../common/ConfirmDialog";
 import { ErrorBoundary } from "../common/ErrorBoundary";
+import { exposeFiles } from "../files/workflows";
+import { InfoDialog, ShowDialogs, UpdateBar } from "../files/ShowDialogs";
+import { AddFixturesDialog } from "../library/AddFixturesDialog";
+import { AutoUseMenu } from "../patch/AutoUseMenu";
+import { PatchDialog } from "../patch/PatchDialog";
+import { useWindowKeys } from "../menus/keys";
+import { MenuBar } from "../menus/MenuBar";
 import { Toast } from "../common/Toast";
 import { OutputsDialog } from "../outputs/OutputsDialog";
 import { TubesDialog } from "../outputs/TubesDialog";
@@ -32,16 +39,21 @@ export function AppRoot() {
   useEffect(() => {
     if (started) return;
     started = true;
+    exposeFiles();
     void runStartup();
   }, []);
   useStatusPoll();
+  useWindowKeys();
   useWindowTitle(name, dirty);
 
   const prog = mode === "prog";
   return (
     <div className={`app app--${mode}`}>
-      <TopBar />
-      {/* The user-shortcut bar and the update bar go here. */}
+      <TopBar menus={<MenuBar />} />
+      {/* The user-shortcut bar goes here. */}
+      <ErrorBoundary>
+        <UpdateBar />
+      </ErrorBoundary>
       {prog && view.pools ? (
         <div className="pools">
           <ErrorBoundary>
@@ -68,12 +80,23 @@ export function AppRoot() {
         </div>
       ) : null}
       {/* Every dialog is mounted here for the page's life and shown by its flag. */}
+      <ErrorBoundary>
+        <AddFixturesDialog />
+      </ErrorBoundary>
+      <ErrorBoundary>
+        <PatchDialog />
+      </ErrorBoundary>
       <TubesDialog />
       <OutputsDialog />
       <RecordSceneDialog />
       <ExecutorsDialog />
       <ErrorBoundary>
         <CalibrationDialog />
+      </ErrorBoundary>
+      <ShowDialogs />
+      <InfoDialog />
+      <ErrorBoundary>
+        <AutoUseMenu />
       </ErrorBoundary>
       <ConfirmDialog />
       <Toast />
