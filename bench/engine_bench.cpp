@@ -16,6 +16,7 @@
 
 #include "app/app_state.hpp"
 #include "app/commands.hpp"
+#include "counted_allocations.hpp"
 #include "json/record.hpp"
 #include "platform/atomic_file.hpp"
 #include "playback/executors.hpp"
@@ -23,43 +24,6 @@
 #include "playback/programmer.hpp"
 #include "playback/show_install.hpp"
 #include "stress_rig.hpp"
-
-// Every heap allocation of the process is counted, so a tick's share can be read around it.
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-void* counted_alloc(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  return counted_alloc(n);
-}
-void* operator new[](std::size_t n) {
-  return counted_alloc(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace tembrin {
 namespace {
@@ -94,11 +58,11 @@ struct Ticker {
   }
   void timed_tick(TickStats& stats) {
     now += std::chrono::nanoseconds(static_cast<std::int64_t>(kTickSeconds * 1e9));
-    const auto allocations = g_allocations.load(std::memory_order_relaxed);
+    const auto allocations = bench::allocations();
     const auto start = std::chrono::steady_clock::now();
     compute_frame(engine, now);
     const auto end = std::chrono::steady_clock::now();
-    stats.allocations += g_allocations.load(std::memory_order_relaxed) - allocations;
+    stats.allocations += bench::allocations() - allocations;
     stats.micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
 };

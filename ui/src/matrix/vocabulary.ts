@@ -1,5 +1,6 @@
 // The look vocabulary as the operator sees it, and the small helpers of the matrix panel.
 import type { Tube } from "../core/types";
+import { colourNames } from "../show/colour";
 import { expandFixtures } from "../show/fixtures";
 import type { FollowEntry, MatrixLookDoc } from "../show/types";
 
@@ -57,20 +58,7 @@ export const lookCycles: readonly { beats: number; label: string }[] = [
   { beats: 16, label: "16" },
 ];
 
-export const lookColours: readonly { name: string; hex: string }[] = [
-  { name: "Blanc", hex: "#FFFFFF" },
-  { name: "Rouge", hex: "#FF0000" },
-  { name: "Orange", hex: "#FF6A00" },
-  { name: "Ambre", hex: "#FFAA00" },
-  { name: "Jaune", hex: "#FFE000" },
-  { name: "Vert", hex: "#00FF20" },
-  { name: "Cyan", hex: "#00E5FF" },
-  { name: "Bleu", hex: "#0028FF" },
-  { name: "Violet", hex: "#8A00FF" },
-  { name: "Magenta", hex: "#FF00B4" },
-  { name: "Rose", hex: "#FF6FA8" },
-  { name: "Noir", hex: "#000000" },
-];
+export const lookColours: readonly { name: string; hex: string }[] = [...colourNames, { name: "Noir", hex: "#000000" }];
 
 export function hexToBytes(hex: string): Rgb {
   const m = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(hex.trim());
