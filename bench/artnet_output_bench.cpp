@@ -18,6 +18,7 @@
 
 #include "app/app_state.hpp"
 #include "artnet/packets.hpp"
+#include "loopback_receiver.hpp"
 #include "output/output_loop.hpp"
 #include "platform/realtime.hpp"
 #include "playback/frame.hpp"
@@ -29,32 +30,7 @@ namespace {
 constexpr int kNodes = 4;
 constexpr std::uint32_t kUniversesPerNode = 16;
 
-// A node on loopback that drains and counts what it receives.
-struct Receiver {
-  UdpSocket socket;
-  std::atomic<std::uint64_t> packets{0};
-  std::thread thread;
-  std::uint16_t port = 0;
-
-  Receiver() {
-    socket = std::move(UdpSocket::create()).value();
-    (void)socket.set_option(SOL_SOCKET, SO_RCVBUF, 8 << 20);
-    (void)socket.bind(Ipv4Endpoint{0x7F000001, 0});
-    (void)socket.set_receive_timeout(std::chrono::milliseconds(200));
-    port = *socket.local_port();
-    thread = std::thread([this] {
-      std::array<std::uint8_t, 1500> buffer{};
-      while (!stop.load()) {
-        if (socket.receive_from(buffer.data(), buffer.size(), nullptr) > 0) ++packets;
-      }
-    });
-  }
-  ~Receiver() {
-    stop = true;
-    thread.join();
-  }
-  std::atomic<bool> stop{false};
-};
+using Receiver = bench::LoopbackReceiver;
 
 struct Rig {
   std::vector<std::unique_ptr<Receiver>> receivers;

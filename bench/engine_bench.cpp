@@ -122,6 +122,27 @@ Json show_document(const StressShow& show) {
   return doc;
 }
 
+// The host's request line for "set_show": the compiled records and the show document.
+std::string set_show_line(const StressShow& show, const Json& document) {
+  JsonWriter w;
+  w.begin_object();
+  w.key("cmd");
+  w.string("set_show");
+  w.key("args");
+  w.begin_object();
+  w.key("fixtures");
+  write_value(w, show.fixtures);
+  w.key("executors");
+  write_value(w, show.executors);
+  w.key("aim");
+  write_value(w, show.aim);
+  w.key("show");
+  w.document(document);
+  w.end_object();
+  w.end_object();
+  return w.take();
+}
+
 // "set_show" of the stress rig as the command thread runs it: the request's line parsed and its
 // arguments moved out of it as the host does (arg 1), or already parsed (arg 0), its arguments
 // read, the show applied, "show.json" written and flushed. Arg 2: the patch changes every time (one
@@ -136,23 +157,7 @@ void BM_SetShowStressRig(benchmark::State& state) {
     args["show"] = show_document(show);
     args["show"]["edit"] = n;
     show.fixtures.back().address = new_patch && n % 2 ? address + 1 : address;
-    JsonWriter w;
-    w.begin_object();
-    w.key("cmd");
-    w.string("set_show");
-    w.key("args");
-    w.begin_object();
-    w.key("fixtures");
-    write_value(w, show.fixtures);
-    w.key("executors");
-    write_value(w, show.executors);
-    w.key("aim");
-    write_value(w, show.aim);
-    w.key("show");
-    w.document(args["show"]);
-    w.end_object();
-    w.end_object();
-    return w.take();
+    return set_show_line(show, args["show"]);
   };
   const std::string texts[2] = {request_line(0), request_line(1)};
   const Json parsed[2] = {(*parse_json(texts[0]))["args"], (*parse_json(texts[1]))["args"]};
@@ -209,23 +214,7 @@ void BM_SetShowBreakdown(benchmark::State& state) {
   StressShow show = stress_show(64, 1.0);
   Json args = Json::object();
   args["show"] = show_document(show);
-  JsonWriter w;
-  w.begin_object();
-  w.key("cmd");
-  w.string("set_show");
-  w.key("args");
-  w.begin_object();
-  w.key("fixtures");
-  write_value(w, show.fixtures);
-  w.key("executors");
-  write_value(w, show.executors);
-  w.key("aim");
-  write_value(w, show.aim);
-  w.key("show");
-  w.document(args["show"]);
-  w.end_object();
-  w.end_object();
-  const std::string text = w.take();
+  const std::string text = set_show_line(show, args["show"]);
 
   const auto folder =
       std::filesystem::temp_directory_path() / ("tembrin-bench-" + std::to_string(::getpid()));

@@ -23,6 +23,7 @@
 #include "app/app_state.hpp"
 #include "artnet/packets.hpp"
 #include "counted_allocations.hpp"
+#include "loopback_receiver.hpp"
 #include "output/output_loop.hpp"
 #include "own_netns_main.hpp"
 #include "playback/executors.hpp"
@@ -168,33 +169,7 @@ void BM_ReferenceCompute(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceCompute)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
-// A node on loopback that drains and counts what it receives.
-struct Receiver {
-  UdpSocket socket;
-  std::atomic<std::uint64_t> packets{0};
-  std::atomic<bool> stop{false};
-  std::uint16_t port = 0;
-  std::thread thread;
-
-  Receiver() : socket(std::move(UdpSocket::create()).value()) {
-    (void)socket.set_option(SOL_SOCKET, SO_RCVBUF, 8 << 20);
-    (void)socket.bind(Ipv4Endpoint{0x7F000001, 0});
-    (void)socket.set_receive_timeout(std::chrono::milliseconds(100));
-    port = *socket.local_port();
-    thread = std::thread([this] {
-      std::array<std::uint8_t, 1500> buffer{};
-      while (!stop.load()) {
-        if (socket.receive_from(buffer.data(), buffer.size(), nullptr) > 0) ++packets;
-      }
-    });
-  }
-  ~Receiver() {
-    stop = true;
-    thread.join();
-  }
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
-};
+using Receiver = bench::LoopbackReceiver;
 
 struct Nodes {
   std::vector<std::unique_ptr<Receiver>> receivers;
