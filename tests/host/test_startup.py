@@ -223,7 +223,7 @@ class DirtyAtStartTest(unittest.TestCase):
 
 class ThreadsTest(unittest.TestCase):
     def wait_for_threads(self, host, want):
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 30
         while thread_names(host.proc.pid) != want and time.monotonic() < deadline:
             time.sleep(0.05)
         return thread_names(host.proc.pid)

@@ -193,7 +193,12 @@ describe("with the shell", () => {
     const median = gaps[Math.floor(gaps.length / 2)];
     expect(median).toBeGreaterThan(85);
     expect(median).toBeLessThan(150);
-    expect(calls.some((c) => c.cmd === "get_output")).toBe(false);
+    // The left view polls the output for the page's whole life, every 80 ms.
+    const outputs = calls.filter((c) => c.cmd === "get_output").map((c) => c.t);
+    const outputGaps = outputs.slice(1).map((t, i) => t - outputs[i]!).sort((a, b) => a - b);
+    expect(outputs.length).toBeGreaterThanOrEqual(5);
+    expect(outputGaps[Math.floor(outputGaps.length / 2)]).toBeGreaterThan(65);
+    expect(outputGaps[Math.floor(outputGaps.length / 2)]).toBeLessThan(130);
 
     const titles = await page.evaluate(() => (window as unknown as { __titles: string[] }).__titles);
     expect(titles.at(-1)).toBe("Tembrin DMX — Concert •");

@@ -63,3 +63,95 @@ describe("add fixtures", () => {
     }
   });
 });
+
+// Runs in the page after the fake shell: library searches wait until the test answers or refuses them.
+function heldSearches() {
+  const w = window as unknown as {
+    __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> };
+    __searches: { query: string; kinds: string[]; answer(v: unknown): void; refuse(e: string): void }[];
+  };
+  const inner = w.__TEMBRIN__.invoke;
+  w.__searches = [];
+  w.__TEMBRIN__.invoke = (cmd, args) => {
+    const result = inner(cmd, args);
+    if (cmd !== "library_search") return result;
+    const { query, kinds } = args as { query: string; kinds: string[] };
+    return new Promise((answer, refuse) => w.__searches.push({ query, kinds, answer, refuse }));
+  };
+}
+
+describe("library search", () => {
+  type Held = { query: string; kinds: string[] };
+  const held = (page: Page) =>
+    page.evaluate(() => (window as unknown as { __searches: Held[] }).__searches.map((s) => ({ query: s.query, kinds: s.kinds })));
+  const settle = (page: Page, query: string, how: "answer" | "refuse", value: unknown) =>
+    page.evaluate(
+      ([q, h, v]) => {
+        const all = (window as unknown as { __searches: (Held & { answer(v: unknown): void; refuse(e: unknown): void })[] }).__searches;
+        const s = all.filter((x) => x.query === q).at(-1)!;
+        if (h === "answer") s.answer(v);
+        else s.refuse(v);
+      },
+      [query, how, value] as const,
+    );
+
+  it("searches 120 ms after the last change, drops answers overtaken by a newer change, shows and clears errors", async () => {
+    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
+    try {
+      await page.clock.install();
+      await page.addInitScript(fakeShell, {
+        show: { version: 1, name: "Concert", fixtures: [] },
+        replies: { library_status: { available: true, count: 24000, built: "", dir: "", sources: [], message: "" } },
+      });
+      await page.addInitScript(heldSearches);
+      await page.goto(served.site.origin + "/");
+      await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
+      // From here on, time moves only when the test says so.
+      await page.clock.pauseAt(Date.now() + 60_000);
+      await page.keyboard.press("Control+Shift+A");
+      const dialog = page.getByRole("dialog", { name: "Ajouter des appareils" });
+      await expect.poll(() => dialog.locator(".lib__heading").textContent()).toBe("BIBLIOTHÈQUE · 24\u202f000 APPAREILS");
+      await expect
+        .poll(async () => {
+          await page.clock.runFor(50);
+          return (await held(page)).map((s) => s.query);
+        })
+        .toEqual([""]);
+      await settle(page, "", "answer", []);
+
+      const search = dialog.getByLabel("Rechercher un appareil");
+      await search.fill("ne");
+      await page.clock.runFor(100);
+      await search.fill("neo");
+      await page.clock.runFor(119);
+      expect((await held(page)).map((s) => s.query)).toEqual([""]);
+      await page.clock.runFor(1);
+      expect((await held(page)).map((s) => s.query)).toEqual(["", "neo"]);
+
+      // Two searches in flight; the older answers last and is dropped.
+      await search.fill("neo s");
+      await page.clock.runFor(120);
+      await search.fill("neo sp");
+      await page.clock.runFor(120);
+      expect((await held(page)).map((s) => s.query)).toEqual(["", "neo", "neo s", "neo sp"]);
+      await settle(page, "neo sp", "answer", [hits[0]]);
+      await expect.poll(() => dialog.locator(".lib__entry", { hasText: "Neo Spot 60" }).count()).toBe(1);
+      await settle(page, "neo s", "answer", [{ id: "lib:old", maker: "Vieux", model: "Vieux Par", kind: "par", modes: "3", parts: false }]);
+
+      await dialog.getByRole("button", { name: "Lyres" }).click();
+      await page.clock.runFor(120);
+      expect((await held(page)).at(-1)).toEqual({ query: "neo sp", kinds: ["beam", "spot", "wash"] });
+      await settle(page, "neo sp", "refuse", "index de la bibliothèque illisible");
+      await expect.poll(() => dialog.locator(".lib__error").textContent()).toBe("index de la bibliothèque illisible");
+      expect(await dialog.locator(".lib__entry", { hasText: "Vieux Par" }).count()).toBe(0);
+
+      await search.fill("neo spo");
+      await page.clock.runFor(120);
+      await settle(page, "neo spo", "answer", [hits[0]]);
+      await expect.poll(() => dialog.locator(".lib__error").count()).toBe(0);
+      expect(await dialog.locator(".lib__entry", { hasText: "Neo Spot 60" }).count()).toBe(1);
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -160,6 +160,113 @@ describe("workflows", () => {
   });
 });
 
+describe("mended questions and failures", () => {
+  const question = (page: Page) => page.locator(".confirm__text");
+
+  // Runs in the page after the fake shell: the core says the show's file holds every change.
+  function cleanFile() {
+    const w = window as unknown as { __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> } };
+    const inner = w.__TEMBRIN__.invoke;
+    w.__TEMBRIN__.invoke = (cmd, args) => {
+      const result = inner(cmd, args);
+      if (cmd !== "get_status") return result;
+      return result.then((st) => {
+        const status = st as { file: object };
+        return { ...status, file: { ...status.file, dirty: false } };
+      });
+    };
+  }
+
+  it("an edit still waiting to be sent when Ctrl+O is pressed is sent first and asked about", async () => {
+    const beam = { id: 1, name: "Beam 1", profile: "shehds-beam-350-17r", mode: "16", universe: 1, address: 1, x: 0, y: 0 };
+    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
+    try {
+      await page.clock.install();
+      await page.addInitScript(fakeShell, { show: { version: 1, name: "Concert", fixtures: [beam] } });
+      await page.addInitScript(cleanFile);
+      await page.goto(served.site.origin + "/");
+      await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
+      await expect.poll(async () => (await calls(page, "get_status")).length).toBeGreaterThan(0);
+      // The show's sync waits on the clock, which moves no more.
+      await page.clock.pauseAt(Date.now() + 60_000);
+      await page.keyboard.press("Control+p");
+      await page.getByRole("dialog", { name: "Patch DMX" }).getByLabel("Nom").fill("Beam A");
+      await page.keyboard.press("Escape");
+      await expect.poll(() => page.getByRole("dialog").count()).toBe(0);
+      const renamed = async () =>
+        (await calls(page, "set_show")).filter((c) => (c.args as { show: { fixtures: { name: string }[] } }).show.fixtures[0]?.name === "Beam A");
+      expect(await renamed()).toEqual([]);
+
+      await page.keyboard.press("Control+o");
+      await expect
+        .poll(() => question(page).textContent())
+        .toBe(
+          "Le show « Concert » a des modifications non enregistrées dans Concert.tembrin. Ouvrir quand même ? Une copie reste dans les sauvegardes automatiques.",
+        );
+      expect(await renamed()).toHaveLength(1);
+      expect(await calls(page, "choose_show_path")).toEqual([]);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("asks before replacing a template whose name differs only in case; a blank name cannot be saved", async () => {
+    const page = await open({ replies: { list_templates: [{ name: "Mariage", fixtures: 2, scenes: 1, executors: 0, time: 0 }], save_template: "Mariage" } });
+    try {
+      await menuButton(page, "Show").click();
+      await item(page, /^Modèles/).hover();
+      await item(page, /^Enregistrer le show comme modèle/).click();
+      const dialog = page.getByRole("dialog", { name: "Enregistrer comme modèle" });
+      const field = dialog.getByLabel("Nom du modèle");
+      expect(await field.inputValue()).toBe("Concert");
+      await field.fill("   ");
+      expect(await dialog.getByRole("button", { name: "Enregistrer le modèle" }).isDisabled()).toBe(true);
+      await field.fill("mariage");
+      await field.press("Enter");
+      await expect.poll(() => question(page).textContent()).toBe("Remplacer le modèle « Mariage » déjà enregistré ?");
+      expect(await page.getByRole("button", { name: "Remplacer", exact: true }).getAttribute("class")).not.toContain("danger");
+      expect(await calls(page, "save_template")).toEqual([]);
+      await page.getByRole("button", { name: "Remplacer", exact: true }).click();
+      await expect.poll(() => page.locator(".toast").textContent()).toBe("Modèle « Mariage » enregistré.");
+      expect(((await calls(page, "save_template"))[0]!.args as { name: string }).name).toBe("mariage");
+      expect(await dialog.count()).toBe(0);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it("a dialog that fails to draw shows a note that closes like it, and the window keys keep working", async () => {
+    const page = await open({ replies: { library_status: { available: true, count: 24317, built: "", dir: "", sources: [], message: "" } } });
+    try {
+      // Only the add dialog's heading formats this number.
+      await page.evaluate(() => {
+        const w = window as unknown as { __format: typeof Number.prototype.toLocaleString };
+        w.__format = Number.prototype.toLocaleString;
+        Number.prototype.toLocaleString = function (this: number, ...rest: []) {
+          if (Number(this) === 24317) throw new Error("dessin impossible");
+          return w.__format.apply(this, rest);
+        };
+      });
+      await page.keyboard.press("Control+Shift+A");
+      const dialog = page.getByRole("dialog", { name: "Ajouter des appareils" });
+      await expect.poll(() => dialog.getByRole("alert").textContent()).toBe("Cette partie de l'écran n'a pas pu s'afficher.");
+      await page.keyboard.press("Escape");
+      await expect.poll(() => dialog.count()).toBe(0);
+      await page.keyboard.press("Control+p");
+      await expect.poll(() => page.getByRole("dialog", { name: "Patch DMX" }).count()).toBe(1);
+      await page.keyboard.press("Escape");
+
+      await page.evaluate(() => {
+        Number.prototype.toLocaleString = (window as unknown as { __format: typeof Number.prototype.toLocaleString }).__format;
+      });
+      await page.keyboard.press("Control+Shift+A");
+      await expect.poll(() => dialog.locator(".lib__heading").textContent()).toBe("BIBLIOTHÈQUE · 24\u202f317 APPAREILS");
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe("update banner", () => {
   it("checks silently after start, offers the version, and hides until the next check on « Plus tard »", async () => {
     const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });

@@ -10,9 +10,11 @@ import { build } from "vite";
 const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff": "font/woff", ".woff2": "font/woff2" };
 
-export async function startPage() {
+// `input`: another HTML entry under ui/ to build instead of the console's page.
+export async function startPage(input) {
   const outDir = mkdtempSync(join(tmpdir(), "tembrin-bench-"));
-  await build({ root: uiRoot, logLevel: "warn", build: { outDir, emptyOutDir: true } });
+  const rollupOptions = input ? { input: join(uiRoot, input) } : undefined;
+  await build({ root: uiRoot, logLevel: "warn", build: { outDir, emptyOutDir: true, rollupOptions } });
   const server = createServer((req, res) => {
     const path = normalize(decodeURIComponent((req.url ?? "/").split("?")[0]));
     const file = join(outDir, path === "/" ? "index.html" : path);

@@ -27,11 +27,17 @@ export function Marquee({ children, className, title }: MarqueeProps) {
     setOverflow((prev) => (prev === next ? prev : next));
   };
 
-  useLayoutEffect(measure);
+  // Measured only when the box or the text changes size: reading sizes at every render would force a
+  // layout of the whole window each time a large view redraws.
   useLayoutEffect(() => {
-    if (!box.current || typeof ResizeObserver === "undefined") return undefined;
+    if (!box.current || !inner.current) return undefined;
+    if (typeof ResizeObserver === "undefined") {
+      measure();
+      return undefined;
+    }
     const observer = new ResizeObserver(measure);
     observer.observe(box.current);
+    observer.observe(inner.current);
     return () => observer.disconnect();
   }, []);
 

@@ -1,7 +1,7 @@
 // The small dialogs of the "Show" and "Réglages" menus: template, backups, show info, about and key list.
 import { useEffect, useState } from "react";
 import { DialogFrame } from "../common/DialogFrame";
-import { ErrorBoundary } from "../common/ErrorBoundary";
+import { DialogBoundary } from "../common/DialogBoundary";
 import { longDateText, pluralCount, shortcutLabel, shortDateText, isMacPlatform } from "../common/text";
 import { useEscapeToClose } from "../common/useEscapeToClose";
 import { coreBridge } from "../core/coreBridge";
@@ -51,7 +51,10 @@ function TemplateDialog() {
           value={name}
           onChange={(e) => setName(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === "Enter") save();
+            if (e.key !== "Enter") return;
+            // Else the key's press would reach the question's button, focused meanwhile, and answer it.
+            e.preventDefault();
+            save();
           }}
         />
       </div>
@@ -184,10 +187,11 @@ function ShowInfoDialog() {
 export function ShowDialogs() {
   const which = useUiStore((s) => s.showDialog);
   if (which === null) return null;
+  const title = which === "template" ? "Enregistrer comme modèle" : which === "backups" ? "Sauvegardes automatiques" : "Infos du show";
   return (
-    <ErrorBoundary>
+    <DialogBoundary key={which} open close={closeShowDialog} title={title}>
       {which === "template" ? <TemplateDialog /> : which === "backups" ? <BackupsDialog /> : <ShowInfoDialog />}
-    </ErrorBoundary>
+    </DialogBoundary>
   );
 }
 
@@ -227,9 +231,10 @@ export function InfoDialog() {
   const mac = typeof navigator !== "undefined" && isMacPlatform(navigator.platform ?? "", navigator.userAgent ?? "");
   const sh = shell();
   const version = sh ? sh.version || "…" : "dev";
+  const title = info === "about" ? "Tembrin DMX" : "Raccourcis clavier";
   return (
-    <ErrorBoundary>
-      <DialogFrame title={info === "about" ? "Tembrin DMX" : "Raccourcis clavier"} close={close}>
+    <DialogBoundary key={info} open close={close} title={title}>
+      <DialogFrame title={title} close={close}>
         <div className="dialog__body filedlg">
           {info === "about" ? (
             <>
@@ -253,6 +258,6 @@ export function InfoDialog() {
           )}
         </div>
       </DialogFrame>
-    </ErrorBoundary>
+    </DialogBoundary>
   );
 }

@@ -2,12 +2,17 @@
 import { useEffect } from "react";
 import { CalibrationDialog } from "../calibration/CalibrationDialog";
 import { ConfirmDialog } from "../common/ConfirmDialog";
+import { FlagDialogBoundary } from "../common/DialogBoundary";
 import { ErrorBoundary } from "../common/ErrorBoundary";
 import { exposeFiles } from "../files/workflows";
 import { InfoDialog, ShowDialogs, UpdateBar } from "../files/ShowDialogs";
 import { AddFixturesDialog } from "../library/AddFixturesDialog";
+import { LivePage } from "../live/LivePage";
+import { ShortcutLayer } from "../live/ShortcutLayer";
+import { AutoProgramDialog } from "../auto/AutoProgramDialog";
 import { AutoUseMenu } from "../patch/AutoUseMenu";
 import { PatchDialog } from "../patch/PatchDialog";
+import { PlanEditorDialog } from "../planEditor/PlanEditorDialog";
 import { useWindowKeys } from "../menus/keys";
 import { MenuBar } from "../menus/MenuBar";
 import { Toast } from "../common/Toast";
@@ -50,7 +55,9 @@ export function AppRoot() {
   return (
     <div className={`app app--${mode}`}>
       <TopBar menus={<MenuBar />} />
-      {/* The user-shortcut bar goes here. */}
+      <ErrorBoundary>
+        <ShortcutLayer />
+      </ErrorBoundary>
       <ErrorBoundary>
         <UpdateBar />
       </ErrorBoundary>
@@ -70,7 +77,13 @@ export function AppRoot() {
             </ErrorBoundary>
           </div>
         ) : null}
-        {!prog ? <div className="live" /> : null}
+        {!prog ? (
+          <div className="live">
+            <ErrorBoundary>
+              <LivePage />
+            </ErrorBoundary>
+          </div>
+        ) : null}
       </div>
       {view.execs ? (
         <div className="execs" aria-label="Exécuteurs">
@@ -86,15 +99,29 @@ export function AppRoot() {
       <ErrorBoundary>
         <PatchDialog />
       </ErrorBoundary>
-      <TubesDialog />
-      <OutputsDialog />
-      <RecordSceneDialog />
-      <ExecutorsDialog />
-      <ErrorBoundary>
+      <FlagDialogBoundary flag="tubesOpen" title="Tubes LED">
+        <TubesDialog />
+      </FlagDialogBoundary>
+      <FlagDialogBoundary flag="artnetOpen" title="Sorties DMX">
+        <OutputsDialog />
+      </FlagDialogBoundary>
+      <FlagDialogBoundary flag="recordOpen" title="Enregistrer la scène">
+        <RecordSceneDialog />
+      </FlagDialogBoundary>
+      <FlagDialogBoundary flag="scenesOpen" title="Exécuteurs">
+        <ExecutorsDialog />
+      </FlagDialogBoundary>
+      <FlagDialogBoundary flag="calibOpen" title="Calibration">
         <CalibrationDialog />
-      </ErrorBoundary>
+      </FlagDialogBoundary>
+      <FlagDialogBoundary flag="planOpen" title="Plan de la salle">
+        <PlanEditorDialog />
+      </FlagDialogBoundary>
       <ShowDialogs />
       <InfoDialog />
+      <FlagDialogBoundary flag="autoOpen" title="Programmation automatique">
+        <AutoProgramDialog />
+      </FlagDialogBoundary>
       <ErrorBoundary>
         <AutoUseMenu />
       </ErrorBoundary>

@@ -89,6 +89,17 @@ function resetDialog(dialog: HTMLElement): void {
   dialog.closest(".overlay")?.classList.remove("overlay--moved");
 }
 
+/** A drag that carries files from outside the page: never dropped, so the page never navigates to them. */
+function carriesFiles(types: readonly string[] | DOMStringList | undefined): boolean {
+  return types ? Array.from(types as ArrayLike<string>).includes("Files") : false;
+}
+
+function refuseFileDrop(event: DragEvent): void {
+  if (!carriesFiles(event.dataTransfer?.types)) return;
+  event.preventDefault();
+  if (event.dataTransfer) event.dataTransfer.dropEffect = "none";
+}
+
 let registered = false;
 
 /** Registers the handlers once for the page's life. */
@@ -108,6 +119,9 @@ export function registerDocumentHandlers(doc: Document = document): void {
     event.preventDefault();
     startDrag(doc, dialog, event);
   });
+  // Other drags (the plan library's) go on to their targets untouched.
+  doc.addEventListener("dragover", refuseFileDrop);
+  doc.addEventListener("drop", refuseFileDrop);
   doc.addEventListener("dblclick", (event) => {
     const dialog = dialogOfHead(event.target);
     if (dialog) resetDialog(dialog);

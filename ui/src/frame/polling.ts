@@ -79,7 +79,10 @@ export function useOutputPoll(active = true): OutputValues | null {
     if (!active) return undefined;
     return startOutputPoll(
       () => coreBridge.getOutput(),
-      (reply) => setValues(reply),
+      // An empty answer keeps the last values, as a failed request does.
+      (reply) => {
+        if (reply !== null && typeof reply === "object") setValues(reply);
+      },
     );
   }, [active]);
   return values;

@@ -1,6 +1,7 @@
 // "Ajouter des appareils": find a fixture type in the show, the built-in set or the library, then patch a block of it.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { create } from "zustand";
+import { DialogBoundary } from "../common/DialogBoundary";
 import { DialogFrame } from "../common/DialogFrame";
 import { NumberField } from "../common/NumberField";
 import { useEscapeToClose } from "../common/useEscapeToClose";
@@ -109,7 +110,10 @@ function AddFixturesBody() {
   useEffect(() => {
     change({});
     coreBridge.getArtnetConfig().then((c) => setNodes(list(c?.nodes)), () => setNodes([]));
-    coreBridge.libraryStatus().then(setLibrary, () => setLibrary(null));
+    coreBridge.libraryStatus().then(
+      (status) => setLibrary(status && typeof status === "object" ? status : null),
+      (error: unknown) => setLibrary({ available: false, count: 0, built: "", dir: "", sources: [], message: errorText(error) }),
+    );
     const focus = window.setTimeout(() => searchField.current?.focus(), 30);
     return () => {
       window.clearTimeout(focus);
@@ -176,7 +180,8 @@ function AddFixturesBody() {
   const mode = profile?.modes.find((m) => m.id === form.modeId) ?? profile?.modes[0];
   const c = modeChannelCount(profile, mode?.id) || 1;
   const last = form.address + c * form.quantity - 1;
-  const names = fixtures.map((f) => f.name);
+  // A damaged show may hold fixtures without a name.
+  const names = fixtures.map((f) => f.name).filter((n): n is string => typeof n === "string");
   const k = firstNameNumber(names, form.base, form.quantity);
   const error = blockError(fixtures, form.universe, form.address, last);
   const warnings = universeWarnings(nodes, form.universe);
@@ -202,7 +207,8 @@ function AddFixturesBody() {
       .showToast(`${n} × ${profile.model} ${n > 1 ? "ajoutés" : "ajouté"} (univers ${form.universe}, canaux ${form.address} à ${last}). Ils sont sélectionnés.`);
   };
 
-  const heading = `BIBLIOTHÈQUE${available && library ? ` · ${library.count.toLocaleString("fr-FR")} APPAREILS` : ""}`;
+  const count = typeof library?.count === "number" ? library.count : 0;
+  const heading = `BIBLIOTHÈQUE${available ? ` · ${count.toLocaleString("fr-FR")} APPAREILS` : ""}`;
   return (
     <DialogFrame title="Ajouter des appareils" close={close} wide>
       <div className="dialog__body lib">
@@ -239,9 +245,10 @@ function AddFixturesBody() {
               <Entry key={p.id} title={p.model} sub={profileSub(p)} on={p.id === form.profileId} onPick={() => choose(p)} />
             ))}
             {available && lists.library.length > 0 ? <div className="lib__section">Bibliothèque Daslight / Sunlite</div> : null}
-            {lists.library.map((h) => (
+            {/* Keyed by place: a new answer rewrites the texts of the rows already drawn instead of replacing them. */}
+            {lists.library.map((h, i) => (
               <Entry
-                key={h.id}
+                key={i}
                 title={h.model}
                 sub={`${h.maker} · ${kindLabel(h.kind)} · ${h.modes.split("/").join(" / ")} canaux${h.parts ? " · plusieurs en un" : ""}`}
                 on={h.id === form.profileId}
@@ -336,5 +343,9 @@ function AddFixturesBody() {
 
 export function AddFixturesDialog() {
   const open = useUiStore((s) => s.addOpen);
-  return open ? <AddFixturesBody /> : null;
+  return open ? (
+    <DialogBoundary open close={() => useUiStore.getState().setAddOpen(false)} title="Ajouter des appareils">
+      <AddFixturesBody />
+    </DialogBoundary>
+  ) : null;
 }

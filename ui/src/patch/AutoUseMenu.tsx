@@ -3,6 +3,7 @@ import { useEffect, useRef } from "react";
 import { create } from "zustand";
 import { autoUseFamilies } from "../profiles/types";
 import { autoUsePresets } from "../show/fixtures";
+import { ownerId } from "../show/ids";
 import { showStore } from "../show/showStore";
 import type { FixtureRecord } from "../show/types";
 import { allPreset, autoUsePlace, familyState, toggledFamilies } from "./autoUse";
@@ -18,7 +19,8 @@ interface AutoUseRequest {
 export const autoUseMenuStore = create<{ request: AutoUseRequest | null }>()(() => ({ request: null }));
 
 export function openAutoUseMenu(ids: readonly number[], x: number, y: number, zones = false): void {
-  autoUseMenuStore.setState({ request: { ids: [...new Set(ids)], x, y, zones } });
+  // A part stands for its fixture: the menu sets the owners.
+  autoUseMenuStore.setState({ request: { ids: [...new Set(ids.map(ownerId))], x, y, zones } });
 }
 const closeMenu = () => autoUseMenuStore.setState({ request: null });
 

@@ -33,6 +33,12 @@ describe("auto-use menu", () => {
     expect(familyState([f(["color"]), f()], "color")).toBe("on");
     expect(familyState([f(["color"]), f([])], "color")).toBe("mixed");
   });
+  it("opens for the owners of the parts it is given, each once", async () => {
+    const { autoUseMenuStore, openAutoUseMenu } = await import("./AutoUseMenu");
+    const { partId } = await import("../show/ids");
+    openAutoUseMenu([partId(3, 0), partId(3, 1), 3, 5], 0, 0);
+    expect(autoUseMenuStore.getState().request?.ids).toEqual([3, 5]);
+  });
   it.each([
     [10, 10, false, { left: 10, top: 10 }],
     [1430, 890, false, { left: 1140, top: 570 }],

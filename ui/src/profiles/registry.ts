@@ -111,14 +111,23 @@ export function controlGroups(profile: FixtureProfile | undefined): ControlGroup
   return list(profile?.controls).filter(isObject) as unknown as ControlGroup[];
 }
 
+const controlCache = new WeakMap<FixtureProfile, Map<unknown, ProfileControl>>();
+
+// The first non-action control of each attribute, indexed once per profile object (views ask per redraw).
 export function controlFor(profile: FixtureProfile | undefined, attr: string): ProfileControl | undefined {
-  for (const group of controlGroups(profile)) {
-    for (const control of list(group.controls)) {
-      if (!isObject(control) || control.type === "action") continue;
-      if (control.attr === attr) return control as unknown as ProfileControl;
+  if (!isObject(profile)) return undefined;
+  let index = controlCache.get(profile);
+  if (!index) {
+    index = new Map();
+    for (const group of controlGroups(profile)) {
+      for (const control of list(group.controls)) {
+        if (!isObject(control) || control.type === "action") continue;
+        if (!index.has(control.attr)) index.set(control.attr, control as unknown as ProfileControl);
+      }
     }
+    controlCache.set(profile, index);
   }
-  return undefined;
+  return index.get(attr);
 }
 
 export function colourWheel(profile: FixtureProfile | undefined): WheelControl | undefined {

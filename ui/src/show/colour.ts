@@ -19,8 +19,18 @@ export function mixedEmitters(profile: FixtureProfile | undefined): Emitter[] {
 
 const kEmitterWord = /^(.*?)(red|green|blue|white|amber|uv)(.*)$/i;
 
+const secondaryCache = new WeakMap<FixtureProfile, Map<Emitter, string>[]>();
+
 // Faders named prefix + emitter + suffix (bgRed, red2), grouped by prefix and suffix; RGB groups only.
+// Cached per profile object: the views ask for every fixture at every redraw.
 export function secondaryColourGroups(profile: FixtureProfile | undefined): Map<Emitter, string>[] {
+  if (!profile) return [];
+  let hit = secondaryCache.get(profile);
+  if (!hit) secondaryCache.set(profile, (hit = findSecondaryGroups(profile)));
+  return hit;
+}
+
+function findSecondaryGroups(profile: FixtureProfile): Map<Emitter, string>[] {
   const groups = new Map<string, Map<Emitter, string>>();
   for (const group of controlGroups(profile)) {
     for (const control of list(group.controls)) {
@@ -164,13 +174,15 @@ function distance(a: readonly number[], b: readonly number[]): number {
   return d;
 }
 
+const namedRgb = colourNames.map((entry) => ({ name: entry.name, rgb: hexToRgb(entry.hex)! }));
+
 export function nearestColourName(colour: string): string | undefined {
   const rgb = hexToRgb(colour);
   if (!rgb) return undefined;
   let best: string | undefined;
   let bestDist = 0.12;
-  for (const entry of colourNames) {
-    const d = distance(rgb, hexToRgb(entry.hex)!);
+  for (const entry of namedRgb) {
+    const d = distance(rgb, entry.rgb);
     if (d < bestDist) {
       bestDist = d;
       best = entry.name;
@@ -264,3 +276,6 @@ export function fixtureColour(fixture: ExpandedFixture, values: Record<string, n
   }
   return plain(hex, label);
 }
+
+// Zone colours as drawn: only "#RRGGBB" from a document reaches SVG (built on `cssColour`).
+export { zoneColour } from "../plan/points";

@@ -4,6 +4,7 @@ import { freshDefaultPlan, itemsOf } from "../plan/geometry";
 import { supportOf } from "../plan/mounting";
 import type { ExecutorRecord, FixtureRecord, SceneRecord, ShowDocument } from "./types";
 import { fixtureHasAttr } from "./fixtures";
+import { cleanShortcuts } from "../live/shortcuts";
 import { clamp, isFiniteNumber, isObject, list, num } from "./safe";
 
 export const kNewShowName = "Nouveau show";
@@ -79,8 +80,19 @@ function migratePlan(doc: ShowDocument): ShowDocument {
   return { ...doc, plan, fixtures: fixtures as FixtureRecord[] };
 }
 
-// Registers the show's profiles, turns inline cues into scenes and gives a plan to a show without one.
+// A file's shortcuts keep only own keys with text targets; anything else in their place is dropped.
+function migrateShortcuts(doc: ShowDocument): ShowDocument {
+  if (!("shortcuts" in doc)) return doc;
+  const shortcuts = cleanShortcuts(doc.shortcuts);
+  if (shortcuts) return { ...doc, shortcuts };
+  const { shortcuts: _dropped, ...rest } = doc;
+  void _dropped;
+  return rest as ShowDocument;
+}
+
+// Registers the show's profiles, turns inline cues into scenes, gives a plan to a show without one
+// and keeps only readable shortcuts.
 export function migrateShow(doc: ShowDocument): ShowDocument {
   if (Array.isArray(doc.profiles)) registerProfiles(doc.profiles);
-  return migratePlan(migrateInlineCues(doc));
+  return migrateShortcuts(migratePlan(migrateInlineCues(doc)));
 }

@@ -3,6 +3,8 @@ import { create } from "zustand";
 import { cancelPendingSync, sendAimPoints } from "./sync";
 import { setCurrentTubeCount } from "./tubes";
 import { createAimSlice, type AimSlice } from "./slices/aimSlice";
+import { createAutoSlice, type AutoSlice } from "./slices/autoSlice";
+import { createLiveSlice, type LiveSlice } from "./slices/liveSlice";
 import { createDocumentSlice, forgetLoads, initialDocument, type DocumentSlice } from "./slices/documentSlice";
 import { scheduleShowSync } from "./slices/edits";
 import { createPatchSlice, type PatchSlice } from "./slices/patchSlice";
@@ -15,7 +17,7 @@ export { kLoadRetryMs } from "./slices/documentSlice";
 export type { SelectMode } from "./slices/programmerSlice";
 
 // A new slice adds its type here, its creator to the store and its initial state to the reset.
-export type ShowState = DocumentSlice & ProgrammerSlice & PatchSlice & PlanSlice & AimSlice & ScenesSlice;
+export type ShowState = DocumentSlice & ProgrammerSlice & PatchSlice & PlanSlice & AimSlice & ScenesSlice & AutoSlice & LiveSlice;
 
 export const showStore = create<ShowState>()((...a) => ({
   ...createDocumentSlice(...a),
@@ -24,6 +26,8 @@ export const showStore = create<ShowState>()((...a) => ({
   ...createPlanSlice(...a),
   ...createAimSlice(...a),
   ...createScenesSlice(...a),
+  ...createAutoSlice(...a),
+  ...createLiveSlice(...a),
 }));
 
 // The deferred sync every edit uses, for callers outside the store.
