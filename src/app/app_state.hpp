@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,17 +49,21 @@ using UsbStatusHandle = std::shared_ptr<Locked<UsbStatus>>;
 //   show_snapshot       the working show: "show.json" at start-up, then the last one sent
 //   show_file           the show file, its dirty flag and the base folder
 //   library             the fixture library's folder and cached index
+//   backups             the backup folder (a plain mutex): taken inside show_file by the
+//                       commands that list or write backups, and alone by autosave
 // Code takes one at a time and copies out what it needs, except in one place, where a lock may
 // be held while the ones after it are taken, in that order, never the reverse:
 //   engine -> node_statuses -> usb_status -> show_file   (collect_status, all four held)
-// The others are only ever held alone; show_snapshot and show_file are never held together:
-// each is released before the other.
+// The others are only ever held alone, except backups inside show_file; show_snapshot and
+// show_file are never held together: each is released before the other.
 // No file or network I/O happens under the engine lock: a tick computes the frame and copies each
 // node's buffers under it, "usb-dmx" copies its universe, and all sends and writes come after it
 // is released. A discovery round copies its unicast targets out of output_config and runs with
 // no lock held (the ignore list is taken alone inside it). show_file and library stay held
-// across their own file reads and writes, except autosave's: its file is written and flushed
-// first, and only the naming, the rename and the rotation happen under show_file.
+// across their own file reads and writes on the command thread. Autosave, on its own thread,
+// never holds show_file across a file operation: collect_status waits for show_file with the
+// engine lock held, so that would stall the next tick behind the disk. Its file is written and
+// flushed first, and the naming, the rename and the rotation happen under backups alone.
 // update_install's own mutex is held with none of these.
 struct AppState {
   AppState(EngineHandle engine_handle, Clock& monotonic)
@@ -89,6 +94,7 @@ struct AppState {
   std::optional<std::filesystem::path> plans_path;
   Locked<ShowFileState> show_file;
   Locked<LibraryState> library;
+  std::mutex backups;
   std::optional<WorkerHandle> output_worker;
   WorkerHandle usb_worker;
   WorkerHandle autosave_worker;

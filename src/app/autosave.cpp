@@ -40,7 +40,8 @@ void write_auto_backup(AppState& state, const BackupBase& base, const Json& docu
   // The provisional name only names the temporary file; place_backup gives the real one.
   TemporaryFile file(base.dir / kBackupFolder / "auto.json");
   if (file.write(write_pretty(document))) return;
-  auto files = state.show_file.lock();
+  // Not under show_file: the status report waits for that one with the engine lock held.
+  std::lock_guard<std::mutex> placing(state.backups);
   (void)place_backup(base.dir, "auto", file, unix_now_ms());
 }
 

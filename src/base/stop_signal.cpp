@@ -13,13 +13,19 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::request() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (requested_.exchange(true, std::memory_order_acq_rel)) return;
-  if (event_fd_ >= 0) {
-    const std::uint64_t one = 1;
-    (void)::write(event_fd_, &one, sizeof one);
+  int fd = -1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (requested_.exchange(true, std::memory_order_acq_rel)) return;
+    fd = event_fd_;
+    changed_.notify_all();
   }
-  changed_.notify_all();
+  // After the lock: a thread waking from a wait on it never waits behind this write. A
+  // descriptor made meanwhile starts readable, as the request is already raised.
+  if (fd >= 0) {
+    const std::uint64_t one = 1;
+    (void)::write(fd, &one, sizeof one);
+  }
 }
 
 void StopSignal::notify() {

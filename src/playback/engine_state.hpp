@@ -87,7 +87,7 @@ struct PlaybackState {
   std::vector<EffectSpec> programmer_effects;
   std::vector<Pulse> pulses;
   std::vector<Executor> executors;
-  ValueMap values;
+  FrameValues values;
   std::vector<float> executor_levels;
   std::unordered_map<std::uint32_t, AimFixture> aim_fixtures;
   std::unordered_map<std::uint16_t, AimXY> aim_points;

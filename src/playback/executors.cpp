@@ -89,8 +89,8 @@ void start_cue(PlaybackState& ps, std::uint8_t id, std::size_t index) {
       if (active) {
         if (auto it = flight.find(key); it != flight.end()) f = it->second;
       }
-    } else if (auto it = ps.values.find(key); it != ps.values.end()) {
-      f = it->second;
+    } else if (const float* last = ps.values.find(key)) {
+      f = *last;
     } else if (auto d = ps.channel_defaults.find(key); d != ps.channel_defaults.end()) {
       f = static_cast<float>(d->second);
     }

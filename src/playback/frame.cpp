@@ -26,28 +26,6 @@ void advance_clocks(PlaybackState& ps, Instant now) {
   ps.beats += static_cast<double>(tempo * speed) * dt / 60.0;
 }
 
-// `values` takes the new show's keys at the first tick that computes that show.
-void publish_values(PlaybackState& ps) {
-  auto& view = ps.dense.view;
-  const auto& show = ps.dense.show;
-  if (view.layout != show) {
-    if (view.next_layout == show) {
-      ps.values.swap(view.next);
-      view.cells.swap(view.next_cells);
-      view.next_layout.reset();
-    } else {
-      ps.values.clear();
-      view.cells.clear();
-      for (std::size_t s = 0; s < show->size(); ++s) {
-        view.cells.push_back(&ps.values.emplace(show->keys[s], 0.0f).first->second);
-      }
-    }
-    view.layout = show;
-  }
-  const auto& frame = ps.dense.scratch.frame;
-  for (std::size_t s = 0; s < view.cells.size(); ++s) *view.cells[s] = frame[s];
-}
-
 }  // namespace
 
 void compute_frame(EngineState& state, Instant now) {
@@ -56,8 +34,10 @@ void compute_frame(EngineState& state, Instant now) {
   advance_clocks(ps, now);
   compute_attribute_values(ps);
   apply_windows(*ps.dense.show, ps.dense.scratch.frame);
-  render_universes(*ps.dense.show, ps.dense.scratch.frame, master, state.universes);
-  publish_values(ps);
+  render_universes(*ps.dense.show, ps.dense.scratch.frame, master, ps.dense.scratch.levels,
+                   state.universes);
+  // `values` takes the new show's keys at the first tick that computes that show.
+  ps.values.take_frame(ps.dense.show, ps.dense.scratch.frame);
 }
 
 }  // namespace tembrin

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -37,12 +38,16 @@ struct FixtureSlots {
   std::uint32_t attributes_end = 0;
 };
 
-struct RenderChannel {
-  std::uint32_t slot = 0;
-  std::uint16_t universe = 0;  // 0-based
-  std::uint16_t channel = 0;   // 0..511
-  bool fine = false;
-  bool intensity = false;  // the channel's own flag, not the key's
+// The patch as a map of DMX bytes. Each tick makes every slot's value a 16-bit level twice,
+// as it is and scaled by the master (levels 0..n-1 and n..2n-1, level 2n stays 0); every byte
+// of a universe's patched range then reads one byte of those levels.
+struct RenderMap {
+  static constexpr std::size_t kUniverses = 64;
+  static constexpr std::size_t kBytes = 512;
+  std::vector<std::uint32_t> source;  // universe * kBytes + channel -> byte of the levels
+  // Per universe, the patched bytes [first, end); the others are 0. Empty when first == end.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> range;
+  bool empty() const { return source.empty(); }
 };
 
 struct WindowLimit {
@@ -64,7 +69,7 @@ struct ShowSlots {
   std::vector<std::uint32_t> attribute_slots;  // grouped by fixture (a fixture has a few)
   std::vector<AimFixture> aimers;       // the aim records of patched fixtures with an "aim" key
   std::vector<std::uint32_t> home_aim;  // fixtures aimed at their default point, patch order
-  std::vector<RenderChannel> render;    // patch order, channel order
+  RenderMap render;
   std::vector<WindowLimit> windows;
   // What the slots were built from, to tell whether a new show can keep them.
   std::vector<FixtureOut> patch;
@@ -117,6 +122,9 @@ struct ExecutorSlots {
   // Parallel to that cue's values: where each one's crossfade starts, or the value itself when
   // it does not fade (then from + p x (value - from) is the value exactly).
   std::vector<float> from;
+  // Parallel too: each value once its crossfade is over, from + (value - from) as the crossfade
+  // itself computes it at p = 1 (not always the value: the sum rounds).
+  std::vector<float> settled;
   std::vector<SlotValue> fade_out;
   std::vector<std::pair<ValueKey, float>> fade_out_unpatched;  // keys the show no longer has
 };
@@ -151,13 +159,15 @@ struct ProgrammerSlots {
 struct FrameScratch {
   std::uint64_t generation = ~std::uint64_t{0};
   struct Cell {
-    float value = 0;  // priority map: unused
-    std::int32_t priority = 0;
+    float value = 0;
     std::uint32_t mark = 0;  // == the epoch: the entry is set
   };
-  std::vector<float> frame;  // the value map being built, then the last frame's values
-  std::vector<Cell> priority;
-  std::uint32_t priority_epoch = 0;
+  std::vector<float> frame;           // the value map being built; handed to `values` by the tick
+  std::vector<std::uint16_t> levels;  // the frame as 16-bit levels, for rendering
+  // The priority map: per slot, merge_base + the rank (by priority, among this tick's active
+  // executors) of the executor that last merged an intensity there; below merge_base: none.
+  std::vector<std::uint32_t> merged;
+  std::uint32_t merge_base = 0;
   std::vector<Cell> own;  // one executor's intensity map
   std::uint32_t own_epoch = 0;
   std::vector<std::uint32_t> own_touched;
@@ -165,28 +175,69 @@ struct FrameScratch {
   std::vector<std::uint32_t> order;  // active executors by precedence
 };
 
-// `values` as a map for its readers, written by the tick through cell pointers. A new show's
-// map is built off the lock and swapped in by the first tick that computes that show, so
-// between ticks `values` keeps the keys of the show its values were computed for.
-struct ValueView {
-  ValueView() = default;
-  ValueView(const ValueView&) = delete;
-  ValueView& operator=(const ValueView&) = delete;
-  ValueView(ValueView&&) = default;
-  ValueView& operator=(ValueView&&) = default;
+// `values`: the last tick's values by slot of the show they were computed for. The tick hands
+// its frame over whole, so between ticks it holds exactly the keys of that show. Values set by
+// hand outside a tick (tools, tests) for keys the show lacks are kept by key until the next
+// tick replaces everything.
+class FrameValues {
+ public:
+  FrameValues() = default;
+  FrameValues(const FrameValues&) = delete;
+  FrameValues& operator=(const FrameValues&) = delete;
+  FrameValues(FrameValues&&) = default;
+  FrameValues& operator=(FrameValues&&) = default;
 
-  std::shared_ptr<const ShowSlots> layout;  // the show `values` holds the keys of
-  std::vector<float*> cells;                // slot -> its entry in `values`
-  std::shared_ptr<const ShowSlots> next_layout;
-  ValueMap next;  // after the swap: the retired map, freed by the next install
-  std::vector<float*> next_cells;
+  const float* find(std::uint32_t fixture, std::string_view attr) const {
+    if (const std::uint32_t s = slot_of(fixture, attr); s != kNoSlot) return &cells_[s];
+    if (loose_.empty()) return nullptr;
+    const auto it = loose_.find(ValueKey{fixture, std::string(attr)});
+    return it == loose_.end() ? nullptr : &it->second;
+  }
+  const float* find(const ValueKey& key) const { return find(key.fixture, key.attr); }
+  bool contains(const ValueKey& key) const { return find(key) != nullptr; }
+  std::size_t size() const { return cells_.size() + loose_.size(); }
+
+  float& operator[](const ValueKey& key) {
+    if (const std::uint32_t s = slot_of(key.fixture, key.attr); s != kNoSlot) return cells_[s];
+    return loose_[key];
+  }
+  // Forgets a value set by hand; the show's own values stay until the next tick.
+  void erase(const ValueKey& key) { loose_.erase(key); }
+
+  // The show the values are laid out by (none before the first tick) and the values in its
+  // slot order.
+  const std::shared_ptr<const ShowSlots>& layout() const { return layout_; }
+  const std::vector<float>& cells() const { return cells_; }
+
+  // The tick: takes `frame` (laid out by `layout`) and hands back the previous cells to be
+  // reused as the next frame. A layout it replaces is kept for the next show install to free
+  // off the lock, so the tick never frees a show.
+  void take_frame(const std::shared_ptr<const ShowSlots>& layout, std::vector<float>& frame) {
+    if (layout_ != layout) {
+      retired_ = std::move(layout_);
+      layout_ = layout;
+    }
+    cells_.swap(frame);
+    if (!loose_.empty()) loose_.clear();
+  }
+  std::shared_ptr<const ShowSlots> take_retired() { return std::move(retired_); }
+
+ private:
+  std::uint32_t slot_of(std::uint32_t fixture, std::string_view attr) const {
+    if (!layout_ || cells_.size() != layout_->size()) return kNoSlot;
+    return layout_->slot_of(fixture, attr);
+  }
+
+  std::shared_ptr<const ShowSlots> layout_;
+  std::shared_ptr<const ShowSlots> retired_;
+  std::vector<float> cells_;
+  ValueMap loose_;
 };
 
 struct PlaybackSlots {
   std::shared_ptr<const ShowSlots> show;
   ProgrammerSlots programmer;
   FrameScratch scratch;
-  ValueView view;
 };
 
 }  // namespace tembrin

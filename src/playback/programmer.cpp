@@ -10,7 +10,7 @@ namespace tembrin {
 namespace {
 
 float current_output(const PlaybackState& ps, const ValueKey& key) {
-  if (auto it = ps.values.find(key); it != ps.values.end()) return it->second;
+  if (const float* v = ps.values.find(key)) return *v;
   if (auto d = ps.channel_defaults.find(key); d != ps.channel_defaults.end()) {
     return static_cast<float>(d->second);
   }
@@ -70,14 +70,12 @@ void set_aim_points(PlaybackState& ps, const std::vector<AimPoint>& points) {
   ps.aim_points = std::move(map);
 }
 
-OutputCopy copy_output(const PlaybackState& ps) {
-  OutputCopy copy;
-  const auto& view = ps.dense.view;
-  if (!view.layout) return copy;
-  copy.layout = view.layout;
-  copy.values.reserve(view.cells.size());
-  for (const float* cell : view.cells) copy.values.push_back(*cell);
-  return copy;
+void copy_output(const PlaybackState& ps, OutputCopy& copy) {
+  copy.layout.reset();
+  copy.values.clear();
+  if (!ps.values.layout() || ps.values.cells().size() != ps.values.layout()->size()) return;
+  copy.layout = ps.values.layout();
+  copy.values.assign(ps.values.cells().begin(), ps.values.cells().end());
 }
 
 std::string write_output(const OutputCopy& copy) {

@@ -33,7 +33,9 @@ struct OutputCopy {
   std::shared_ptr<const ShowSlots> layout;
   std::vector<float> values;  // slot order of layout
 };
-OutputCopy copy_output(const PlaybackState& playback);
+// Fills `copy` with the last tick's values; a buffer reserved beforehand is reused, so that the
+// copy under the lock allocates nothing.
+void copy_output(const PlaybackState& playback, OutputCopy& copy);
 // {"12.dimmer":65535,...}: each value made whole and limited to 0..65535.
 std::string write_output(const OutputCopy& copy);
 

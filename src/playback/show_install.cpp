@@ -182,15 +182,28 @@ std::shared_ptr<const ShowSlots> build_show_slots(
     }
   }
 
+  // Later patch entries win on shared bytes. The coarse byte of a level is its high byte.
+  static_assert(RenderMap::kUniverses == kUniverseCount && RenderMap::kBytes == kUniverseSize);
+  const std::uint32_t n = static_cast<std::uint32_t>(show->size());
+  const std::uint32_t high = std::endian::native == std::endian::little ? 1 : 0;
+  const std::uint32_t unpatched = 2 * (2 * n);
+  auto& render = show->render;
   for (const auto& f : patch) {
     if (f.universe < 1 || f.universe > kUniverseCount || f.address == 0) continue;
     for (std::size_t i = 0; i < f.channels.size(); ++i) {
       const auto& c = f.channels[i];
       const std::size_t channel = f.address - 1 + i;
       if (channel >= kUniverseSize || c.attr.empty()) continue;
-      show->render.push_back(
-          RenderChannel{show->slot_of(f.id, c.attr), static_cast<std::uint16_t>(f.universe - 1),
-                        static_cast<std::uint16_t>(channel), c.fine, c.intensity});
+      if (render.empty()) {
+        render.source.assign(kUniverseCount * kUniverseSize, unpatched);
+        render.range.assign(kUniverseCount, {std::uint16_t{kUniverseSize}, std::uint16_t{0}});
+      }
+      const std::uint32_t level = show->slot_of(f.id, c.attr) + (c.intensity ? n : 0);
+      const std::size_t u = f.universe - 1;
+      render.source[u * kUniverseSize + channel] = 2 * level + (c.fine ? 1 - high : high);
+      auto& [first, end] = render.range[u];
+      first = std::min(first, static_cast<std::uint16_t>(channel));
+      end = std::max(end, static_cast<std::uint16_t>(channel + 1));
     }
   }
 
@@ -288,17 +301,6 @@ Result<PreparedShow> prepare_show(std::vector<FixtureOut> fixtures,
   }
   show.executors = std::move(executors);
 
-  if (!show.reuse) {
-    auto& view = show.values;
-    view.next.reserve(slots.size());
-    view.next_cells.reserve(slots.size());
-    for (std::size_t s = 0; s < slots.size(); ++s) {
-      auto [it, fresh] = view.next.emplace(slots.keys[s], slots.defaults[s]);
-      view.next_cells.push_back(&it->second);
-    }
-    view.next_layout = show.slots;
-  }
-
   show.same_layout = show.reuse || (previous && previous->keys == slots.keys);
   show.previous = std::move(previous);
   return show;
@@ -321,11 +323,6 @@ void install_show(PlaybackState& playback, PreparedShow& show) {
       }
     }
     show.slots = std::move(rebuilt);
-    for (std::size_t s = 0; s < show.slots->size(); ++s) {
-      auto [it, fresh] = show.values.next.emplace(show.slots->keys[s], show.slots->defaults[s]);
-      show.values.next_cells.push_back(&it->second);
-    }
-    show.values.next_layout = show.slots;
   }
   if (!show.reuse) std::swap(playback.aim_fixtures, show.aim_fixtures);
   std::swap(playback.aim_points, show.aim_points);
@@ -396,13 +393,8 @@ void install_show(PlaybackState& playback, PreparedShow& show) {
     show.retired_compiled.push_back(std::move(old_compiled));
   }
 
-  if (!show.reuse) {
-    auto& view = playback.dense.view;
-    std::swap(view.next, show.values.next);
-    std::swap(view.next_cells, show.values.next_cells);
-    std::swap(view.next_layout, show.values.next_layout);
-  }
   show.previous = std::exchange(playback.dense.show, show.slots);
+  show.retired_layout = playback.values.take_retired();
 
   note_programmer_values_changed(playback);
   note_programmer_effects_changed(playback);

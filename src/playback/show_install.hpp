@@ -22,12 +22,12 @@ struct PreparedShow {
   std::vector<ExecutorOut> executors;
   std::vector<std::vector<CompiledCue>> compiled;  // parallel to executors (first of each id)
   std::shared_ptr<const ShowSlots> slots;
-  ValueView values;  // `values` of the new show, swapped in by the first tick that computes it
   // Slots of the show the engine ran before, read before the lock so that an edit that keeps
   // the patch keeps each executor's resolved crossfade.
   std::shared_ptr<const ShowSlots> previous;
   bool same_layout = false;  // the new show has exactly the keys of `previous`, in slot order
   bool reuse = false;        // same patch and aiming records: `slots` is `previous`, kept as is
+  std::shared_ptr<const ShowSlots> retired_layout;  // of `values`, retired by a tick
   std::vector<std::vector<CueOut>> retired_cues;
   std::vector<std::vector<CompiledCue>> retired_compiled;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "playback/aiming.hpp"
 #include "playback/effects.hpp"
@@ -13,11 +14,16 @@ namespace {
 
 constexpr float kActiveLevel = 0.001f;
 
-// The larger of two values, passing over one that is not a number.
-float max_number(float a, float b) {
-  if (std::isnan(b)) return a;
-  if (std::isnan(a)) return b;
-  return std::max(a, b);
+// The larger of two values, passing over one that is not a number: std::max(a, b) when both
+// are numbers.
+inline float max_number(float a, float b) {
+  const bool take_b = (a < b || a != a) && b == b;
+  return take_b ? b : a;
+}
+
+// A value on its way from `from` to `to` at progress p.
+inline float crossfade(float from, float to, float p) {
+  return from + p * (to - from);
 }
 
 // ---- dense view upkeep ----
@@ -34,6 +40,7 @@ void refresh_executor(const ShowSlots& show, Executor& e) {
   const bool cue_moved = e.current && d.fades_cue != *e.current;
   if (!d.fades_stale && !cue_moved) return;
   d.from.clear();
+  d.settled.clear();
   d.fade_out.clear();
   d.fade_out_unpatched.clear();
   if (e.current && *e.current < e.cues.size()) {
@@ -50,6 +57,10 @@ void refresh_executor(const ShowSlots& show, Executor& e) {
       if (auto it = e.fade_from.find(ValueKey{v.fixture, v.attr}); it != e.fade_from.end()) {
         d.from[j] = it->second;
       }
+    }
+    d.settled.resize(d.from.size());
+    for (std::size_t j = 0; j < d.from.size(); ++j) {
+      d.settled[j] = crossfade(d.from[j], compiled.values[j].value, 1.0f);
     }
     d.fades_cue = *e.current;
   }
@@ -93,8 +104,8 @@ void size_scratch(FrameScratch& s, const ShowSlots& show) {
   if (s.generation == show.generation) return;
   const std::size_t n = show.size();
   s.frame.assign(n, 0.0f);
-  s.priority.assign(n, FrameScratch::Cell{});
-  s.priority_epoch = 0;
+  s.merged.assign(n, 0);
+  s.merge_base = 0;
   s.own.assign(n, FrameScratch::Cell{});
   s.own_epoch = 0;
   s.own_touched.clear();
@@ -104,7 +115,8 @@ void size_scratch(FrameScratch& s, const ShowSlots& show) {
 }
 
 // Marks make clearing the per-slot maps free; a wrap of the epoch resets them once.
-void next_epoch(std::uint32_t& epoch, std::vector<FrameScratch::Cell>& cells) {
+template <class Cell>
+void next_epoch(std::uint32_t& epoch, std::vector<Cell>& cells) {
   if (++epoch == 0) {
     for (auto& c : cells) c.mark = 0;
     epoch = 1;
@@ -113,17 +125,29 @@ void next_epoch(std::uint32_t& epoch, std::vector<FrameScratch::Cell>& cells) {
 
 // ---- merging ----
 
-// A higher priority takes the key even when darker; otherwise the brighter value wins.
-inline void merge_intensity(FrameScratch& s, std::uint32_t slot, float t, std::int32_t priority) {
-  float& m = s.frame[slot];
-  FrameScratch::Cell& cell = s.priority[slot];
-  if (cell.mark == s.priority_epoch && cell.priority < priority) {
-    m = t;
-  } else {
-    m = max_number(m, t);
+// Empties the priority map for a tick of `executors` executors: their ranks stay below the step,
+// so every entry of earlier ticks lies below the new base. A wrap clears the map once.
+void next_merge_base(FrameScratch& s, std::size_t executors) {
+  const auto step = static_cast<std::uint32_t>(executors + 1);
+  if (s.merge_base > std::numeric_limits<std::uint32_t>::max() - 2 * step) {
+    std::fill(s.merged.begin(), s.merged.end(), 0u);
+    s.merge_base = 0;
   }
-  cell.priority = priority;
-  cell.mark = s.priority_epoch;
+  s.merge_base += step;
+}
+
+// Whether the priority map holds the slot with a rank strictly below `rank` (then the merge
+// overwrites); an entry below the base is none and wraps to a large difference.
+inline bool merged_lower(std::uint32_t tag, std::uint32_t base, std::uint32_t rank) {
+  return tag - base < rank;
+}
+
+// A higher priority takes the key even when darker; otherwise the brighter value wins.
+inline void merge_intensity(FrameScratch& s, std::uint32_t slot, float t, std::uint32_t rank) {
+  float& m = s.frame[slot];
+  std::uint32_t& tag = s.merged[slot];
+  m = merged_lower(tag, s.merge_base, rank) ? t : max_number(m, t);
+  tag = s.merge_base + rank;
 }
 
 bool own_holds(const FrameScratch& s, std::uint32_t slot) {
@@ -287,6 +311,33 @@ void sort_by_precedence(const std::vector<Executor>& executors, std::vector<std:
   }
 }
 
+// The values of a plain cue (no effects, no key twice) merged into the frame, `value_at(j)`
+// giving value j before the level; returns the largest intensity it gave. The same steps as
+// merge_intensity, with the arrays held in locals for the hot loop.
+template <class ValueAt>
+float merge_plain(const CueSlot* values, std::size_t count, ValueAt value_at, float level,
+                  std::uint32_t rank, FrameScratch& s) {
+  float* frame = s.frame.data();
+  std::uint32_t* merged = s.merged.data();
+  const std::uint32_t base = s.merge_base;
+  const std::uint32_t mine = base + rank;
+  float largest = 0.0f;
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::uint32_t slot = values[j].slot;
+    if (slot == kNoSlot) continue;
+    float t = value_at(j);
+    if (!(values[j].flags & kSlotIntensity)) {
+      frame[slot] = t;
+      continue;
+    }
+    t = level * t;
+    frame[slot] = merged_lower(merged[slot], base, rank) ? t : max_number(frame[slot], t);
+    merged[slot] = mine;
+    largest = max_number(largest, t);
+  }
+  return largest;
+}
+
 LookCandidate run_executors(PlaybackState& ps, const ShowSlots& show, FrameScratch& s) {
   LookCandidate candidate;
   float* frame = s.frame.data();
@@ -295,11 +346,15 @@ LookCandidate run_executors(PlaybackState& ps, const ShowSlots& show, FrameScrat
     if (executor_active(ps.executors[i])) s.order.push_back(static_cast<std::uint32_t>(i));
   }
   sort_by_precedence(ps.executors, s.order);
-  next_epoch(s.priority_epoch, s.priority);
+  next_merge_base(s, ps.executors.size());
   ps.executor_levels.assign(ps.executors.size(), 0.0f);
 
-  for (const std::uint32_t index : s.order) {
+  // Executors come by ascending priority: the rank goes up with each new priority.
+  std::uint32_t rank = 0;
+  for (std::size_t place = 0; place < s.order.size(); ++place) {
+    const std::uint32_t index = s.order[place];
     Executor& e = ps.executors[index];
+    if (place > 0 && e.priority != ps.executors[s.order[place - 1]].priority) ++rank;
     const std::size_t current = *e.current;
     if (current >= e.cues.size() || current >= e.dense.cues.size()) continue;
     const CueOut& cue = e.cues[current];
@@ -312,34 +367,47 @@ LookCandidate run_executors(PlaybackState& ps, const ShowSlots& show, FrameScrat
     s.own_unpatched.clear();
 
     const auto& d = e.dense;
-    const float* from =
-        d.fades_cue == current && d.from.size() == compiled.values.size() ? d.from.data() : nullptr;
+    const std::size_t count = compiled.values.size();
+    const CueSlot* values = compiled.values.data();
+    const bool resolved = d.fades_cue == current && d.from.size() == count;
+    const float* from = resolved ? d.from.data() : nullptr;
+    // A finished crossfade reads its values as the crossfade left them, without the sums.
+    const float* settled =
+        resolved && p == 1.0f && d.settled.size() == count ? d.settled.data() : nullptr;
     // Without effects or repeated keys the executor's own map is only ever read for its
     // largest value, which a running maximum gives.
     const bool plain = compiled.plain;
     float largest = 0.0f;
-    const std::size_t count = compiled.values.size();
-    const CueSlot* values = compiled.values.data();
-    for (std::size_t j = 0; j < count; ++j) {
-      const CueSlot& v = values[j];
-      if (v.slot == kNoSlot) continue;
-      float t = v.value;
-      if (from) t = from[j] + p * (t - from[j]);
-      if (v.flags & kSlotIntensity) {
-        t = level * t;
-        merge_intensity(s, v.slot, t, e.priority);
-        if (plain) {
-          largest = max_number(largest, t);
-        } else {
-          own_set(s, v.slot, t);
-        }
+    if (plain) {
+      if (settled) {
+        largest = merge_plain(
+            values, count, [&](std::size_t j) { return settled[j]; }, level, rank, s);
+      } else if (from) {
+        largest = merge_plain(
+            values, count, [&](std::size_t j) { return crossfade(from[j], values[j].value, p); },
+            level, rank, s);
       } else {
-        frame[v.slot] = t;
+        largest = merge_plain(
+            values, count, [&](std::size_t j) { return values[j].value; }, level, rank, s);
+      }
+    } else {
+      for (std::size_t j = 0; j < count; ++j) {
+        const CueSlot& v = values[j];
+        if (v.slot == kNoSlot) continue;
+        float t = v.value;
+        if (from) t = crossfade(from[j], t, p);
+        if (v.flags & kSlotIntensity) {
+          t = level * t;
+          merge_intensity(s, v.slot, t, rank);
+          own_set(s, v.slot, t);
+        } else {
+          frame[v.slot] = t;
+        }
       }
     }
     for (const auto& out : d.fade_out) {
       const float c = level * ((1.0f - p) * out.value);
-      merge_intensity(s, out.slot, c, e.priority);
+      merge_intensity(s, out.slot, c, rank);
       if (plain) {
         largest = max_number(largest, c);
       } else {
@@ -490,6 +558,8 @@ void compute_attribute_values(PlaybackState& ps) {
   const ShowSlots& show = *ps.dense.show;
   FrameScratch& s = ps.dense.scratch;
   size_scratch(s, show);
+  // The buffer `values` handed back may be the previous show's.
+  s.frame.resize(show.size());
   float* frame = s.frame.data();
   std::copy(show.defaults.begin(), show.defaults.end(), s.frame.begin());
   for (const std::uint32_t fixture : show.home_aim) aim_fixture(ps, show, frame, fixture);
@@ -497,15 +567,6 @@ void compute_attribute_values(PlaybackState& ps) {
   choose_look(ps, candidate);
   run_programmer(ps, show, frame);
   run_pulses(ps, frame);
-}
-
-ValueMap frame_as_map(const PlaybackState& ps) {
-  ValueMap out;
-  const ShowSlots& show = *ps.dense.show;
-  const auto& frame = ps.dense.scratch.frame;
-  if (ps.dense.scratch.generation != show.generation) return out;
-  for (std::size_t s = 0; s < show.size(); ++s) out.emplace(show.keys[s], frame[s]);
-  return out;
 }
 
 }  // namespace tembrin

@@ -22,7 +22,4 @@ void refresh_dense_state(PlaybackState& playback);
 // executor_levels and cue_look and drops expired programmer fades and pulses. Never fails.
 void compute_attribute_values(PlaybackState& playback);
 
-// The computed frame as a ValueMap (for tests and tools; the tick keeps `values` itself).
-ValueMap frame_as_map(const PlaybackState& playback);
-
 }  // namespace tembrin

@@ -25,13 +25,10 @@ std::uint8_t to_byte(float v) {
   return static_cast<std::uint8_t>(v + 0.5f);
 }
 
-std::optional<float> find_value(const ValueMap& values, ValueKey& key, std::uint32_t fixture,
+std::optional<float> find_value(const FrameValues& values, std::uint32_t fixture,
                                 std::string_view attr) {
-  key.fixture = fixture;
-  key.attr.assign(attr);
-  const auto it = values.find(key);
-  if (it == values.end()) return std::nullopt;
-  return it->second;
+  if (const float* v = values.find(fixture, attr)) return *v;
+  return std::nullopt;
 }
 
 // A tube's own level, mix and colour from its fixture.
@@ -41,13 +38,13 @@ struct TubeOwn {
   Colour colour{0, 0, 0};
 };
 
-TubeOwn read_tube_own(const ValueMap& values, ValueKey& key, std::uint32_t fixture) {
+TubeOwn read_tube_own(const FrameValues& values, std::uint32_t fixture) {
   TubeOwn own;
-  if (auto v = find_value(values, key, fixture, "dimmer")) own.dimmer = *v / kFullLevel;
-  if (auto v = find_value(values, key, fixture, "mix")) own.mix = *v / kFullLevel;
-  if (auto v = find_value(values, key, fixture, "red")) own.colour[0] = *v / kFullLevel * 255.0f;
-  if (auto v = find_value(values, key, fixture, "green")) own.colour[1] = *v / kFullLevel * 255.0f;
-  if (auto v = find_value(values, key, fixture, "blue")) own.colour[2] = *v / kFullLevel * 255.0f;
+  if (auto v = find_value(values, fixture, "dimmer")) own.dimmer = *v / kFullLevel;
+  if (auto v = find_value(values, fixture, "mix")) own.mix = *v / kFullLevel;
+  if (auto v = find_value(values, fixture, "red")) own.colour[0] = *v / kFullLevel * 255.0f;
+  if (auto v = find_value(values, fixture, "green")) own.colour[1] = *v / kFullLevel * 255.0f;
+  if (auto v = find_value(values, fixture, "blue")) own.colour[2] = *v / kFullLevel * 255.0f;
   return own;
 }
 
@@ -91,25 +88,24 @@ std::size_t tube_led_count(const EngineState& state) {
 
 std::optional<Rgb> followed_fixture_colour(std::uint32_t fixture_id,
                                            const std::vector<FixtureOut>& patch,
-                                           const ValueMap& values) {
+                                           const FrameValues& values) {
   const auto fixture = std::find_if(patch.begin(), patch.end(),
                                     [&](const FixtureOut& f) { return f.id == fixture_id; });
   if (fixture == patch.end()) return std::nullopt;
-  ValueKey key;
   if (!fixture->colors.empty()) {
-    const auto v = find_value(values, key, fixture_id, "color");
+    const auto v = find_value(values, fixture_id, "color");
     if (!v) return std::nullopt;
     const float level = std::round(*v);
     const auto index = static_cast<std::size_t>(level >= 0.0f ? std::min(level, kFullLevel) : 0.0f);
     return fixture->colors[std::min<std::size_t>(index >> 8, fixture->colors.size() - 1)];
   }
-  const auto red = find_value(values, key, fixture_id, "red");
-  const auto green = find_value(values, key, fixture_id, "green");
-  const auto blue = find_value(values, key, fixture_id, "blue");
+  const auto red = find_value(values, fixture_id, "red");
+  const auto green = find_value(values, fixture_id, "green");
+  const auto blue = find_value(values, fixture_id, "blue");
   if (!red || !green || !blue) return std::nullopt;
-  const double white = find_value(values, key, fixture_id, "white").value_or(0.0f);
-  const double amber = find_value(values, key, fixture_id, "amber").value_or(0.0f);
-  const double uv = find_value(values, key, fixture_id, "uv").value_or(0.0f);
+  const double white = find_value(values, fixture_id, "white").value_or(0.0f);
+  const double amber = find_value(values, fixture_id, "amber").value_or(0.0f);
+  const double uv = find_value(values, fixture_id, "uv").value_or(0.0f);
   const double r = *red + white + amber + 0.45 * uv;
   const double g = *green + white + 0.55 * amber;
   const double b = *blue + white + uv;
@@ -119,7 +115,7 @@ std::optional<Rgb> followed_fixture_colour(std::uint32_t fixture_id,
 }
 
 LookColours follow_look_colours(const MatrixLook& look, const std::vector<FixtureOut>& patch,
-                                const ValueMap& values) {
+                                const FrameValues& values) {
   // Only entries 0 and 1 of the working list are ever read, so only they are kept, with its length.
   std::array<Colour, 2> entries{Colour{0, 0, 0}, Colour{0, 0, 0}};
   std::size_t length = look.colors.size();
@@ -163,10 +159,9 @@ void render_tube_pixels_into(const EngineState& state, Instant now,
     look = look_values(matrix, level, playback.beats);
   }
 
-  ValueKey key;
   std::uint8_t* bytes = out.data();
   for (std::size_t i = 0; i < state.tube_addresses.size(); ++i) {
-    const TubeOwn own = read_tube_own(playback.values, key, tube_fixture_id(i));
+    const TubeOwn own = read_tube_own(playback.values, tube_fixture_id(i));
     const std::size_t n = state.tube_addresses[i].size();
     const std::vector<LedPoint>* points =
         look && i < state.tube_layout.size() ? &state.tube_layout[i] : nullptr;

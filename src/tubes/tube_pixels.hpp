@@ -35,12 +35,12 @@ struct LookColours {
 };
 
 LookColours follow_look_colours(const MatrixLook& look, const std::vector<FixtureOut>& patch,
-                                const ValueMap& values);
+                                const FrameValues& values);
 
 // A patched fixture's live colour: its colour table at the "color" value, else its mixed
 // red, green, blue (with white, amber and uv); none when the values are missing.
 std::optional<Rgb> followed_fixture_colour(std::uint32_t fixture_id,
                                            const std::vector<FixtureOut>& patch,
-                                           const ValueMap& values);
+                                           const FrameValues& values);
 
 }  // namespace tembrin

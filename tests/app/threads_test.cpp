@@ -87,14 +87,14 @@ class AutosaveThread : public ::testing::Test {
   std::unique_ptr<AppState> state;
 };
 
-TEST_F(AutosaveThread, WaitsOnTheApplicationClockAndFlushesOutsideTheShowFileLock) {
+TEST_F(AutosaveThread, WaitsOnTheApplicationClockAndTouchesTheDiskOutsideTheShowFileLock) {
   state->autosave_worker =
       start_autosave_thread(*state, AutosaveRun{60, std::nullopt, {folder.path()}}, clock);
   ASSERT_TRUE(state->autosave_worker.running());
   {
-    // Holding the show-file lock: the pass still writes and flushes its temporary file, and
+    // Holding the backup folder: the pass still writes and flushes its temporary file, and
     // only the rename waits.
-    auto held = state->show_file.lock();
+    std::lock_guard<std::mutex> held(state->backups);
     ASSERT_TRUE(eventually([&] { return clock.waiting() == 1; }));
     clock.advance(59s);
     clock.advance(1s);
@@ -110,6 +110,26 @@ TEST_F(AutosaveThread, WaitsOnTheApplicationClockAndFlushesOutsideTheShowFileLoc
   std::ifstream written(autosaves() / names_in(autosaves())[0]);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
             write_pretty(show_with_a_fixture()));
+
+  // Holding the show-file lock, as the status report does with the engine lock held: the next
+  // pass places its backup all the same, so a tick never waits behind the disk.
+  const Json changed{{"version", 1u}, {"fixtures", Json::array({Json{{"id", 2u}}})}};
+  *state->show_snapshot.lock() = changed;
+  {
+    auto held = state->show_file.lock();
+    ASSERT_TRUE(eventually([&] { return clock.waiting() == 1; }));
+    clock.advance(60s);
+    EXPECT_TRUE(eventually([&] {
+      for (const auto& name : names_in(autosaves())) {
+        if (!name.starts_with("auto-") || !name.ends_with(".json")) continue;
+        std::ifstream placed(autosaves() / name);
+        if (std::string(std::istreambuf_iterator<char>(placed), {}) == write_pretty(changed)) {
+          return true;
+        }
+      }
+      return false;
+    })) << "the backup waited for the show-file lock";
+  }
   ASSERT_TRUE(has_thread("autosave"));
   state.reset();  // joins the thread, which is waiting for its next period
   EXPECT_TRUE(thread_gone("autosave"));

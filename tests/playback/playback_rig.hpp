@@ -80,9 +80,9 @@ struct Rig {
   }
 
   float value(std::uint32_t fixture, const std::string& attr) const {
-    auto it = engine.playback.values.find(ValueKey{fixture, attr});
-    if (it == engine.playback.values.end()) throw std::runtime_error("no value for " + attr);
-    return it->second;
+    const float* v = engine.playback.values.find(fixture, attr);
+    if (!v) throw std::runtime_error("no value for " + attr);
+    return *v;
   }
   bool has(std::uint32_t fixture, const std::string& attr) const {
     return engine.playback.values.contains(ValueKey{fixture, attr});

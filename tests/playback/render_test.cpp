@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "playback/programmer.hpp"
 #include "playback/render.hpp"
@@ -23,6 +24,22 @@ TEST(Render, WholeLevels) {
                        Case{32767.5f, 32768}, Case{-3.0f, 0}, Case{-0.5f, 0}, Case{65534.5f, 65535},
                        Case{70000.0f, 65535}, Case{INFINITY, 65535}, Case{NAN, 0}}) {
     EXPECT_EQ(whole_level(c.in), c.out) << c.in;
+  }
+}
+
+// The levels of a whole frame, four at a time, against one at a time: both blocks of four and
+// the rest of the list.
+TEST(Render, WholeLevelsOfAFrame) {
+  const std::vector<float> frame = {0.0f,     0.49999997f, 0.5f,      1.5f,      32767.5f,
+                                    -3.0f,    -0.5f,       65534.5f,  70000.0f,  INFINITY,
+                                    NAN,      -INFINITY,   65535.49f, 1e-45f,    2.4999998f,
+                                    65534.0f, 131070.0f,   -0.0f,     12345.678f};
+  for (const float scale : {1.0f, 0.5f, 0.0f}) {
+    std::vector<std::uint16_t> out(frame.size());
+    whole_levels(frame.data(), frame.size(), scale, out.data());
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      EXPECT_EQ(out[i], whole_level(frame[i] * scale)) << frame[i] << " x " << scale;
+    }
   }
 }
 

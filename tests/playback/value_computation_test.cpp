@@ -374,5 +374,35 @@ TEST(ValueComputation, CrossfadesSurviveAShowUpdate) {
   }
 }
 
+// A finished crossfade keeps what its last step gives, from + (value - from): not the cue value
+// when the start is far off, infinite or not a number.
+TEST(ValueComputation, AFinishedCrossfadeHoldsItsLastStepExactly) {
+  struct Case {
+    float from;
+    float half_pan, half_dimmer;  // at half-way; the cue gives 1 to both
+    float end_pan, end_dimmer;
+  };
+  auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  for (const Case c :
+       {Case{0.25f, 0.625f, 0.625f, 1, 1}, Case{1e9f, 5e8f, 5e8f, 0, 0},
+        Case{-1e9f, -5e8f, 0, 0, 0}, Case{INFINITY, NAN, 0, NAN, 0}, Case{NAN, NAN, 0, NAN, 0}}) {
+    Rig rig;
+    rig.install({par(1)}, {executor(1, {cue({v(1, "dimmer", 1), v(1, "pan", 1)}, 2)})});
+    rig.tick();  // the first tick, with dt 0
+    ASSERT_TRUE(exec_go(rig.playback(), 1));
+    Executor& e = rig.exec(1);
+    e.fade_from = {{ValueKey{1, "dimmer"}, c.from}, {ValueKey{1, "pan"}, c.from}};
+    note_fades_changed(e);
+    rig.run(1);
+    EXPECT_TRUE(same(rig.value(1, "pan"), c.half_pan)) << c.from << " " << rig.value(1, "pan");
+    EXPECT_TRUE(same(rig.value(1, "dimmer"), c.half_dimmer)) << c.from;
+    for (int tick = 0; tick < 2; ++tick) {  // the tick that ends it, and one after
+      rig.run(1);
+      EXPECT_TRUE(same(rig.value(1, "pan"), c.end_pan)) << c.from << " " << rig.value(1, "pan");
+      EXPECT_TRUE(same(rig.value(1, "dimmer"), c.end_dimmer)) << c.from;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tembrin

@@ -17,6 +17,7 @@ std::vector<BackupEntry> listed_backups(const ShowFileState& files) {
 
 Reply list_backups(AppState& state, const Args&) {
   auto files = state.show_file.lock();
+  std::lock_guard<std::mutex> folder(state.backups);
   return Reply::value(listed_backups(*files));
 }
 
@@ -28,6 +29,7 @@ Reply backup_show(AppState& state, const Args& args) {
   const std::optional<Json> snapshot = *state.show_snapshot.lock();
   if (!snapshot) return Reply::null();
   auto files = state.show_file.lock();
+  std::lock_guard<std::mutex> folder(state.backups);
   if (auto written = write_autosave(*files, reason, *snapshot); !written) {
     return Reply::error(written.error());
   }
@@ -38,6 +40,7 @@ Reply restore_backup(AppState& state, const Args& args) {
   TEMBRIN_ARG(id, args.required<std::string>("id"));
   const std::optional<Json> current = *state.show_snapshot.lock();
   auto files = state.show_file.lock();
+  std::lock_guard<std::mutex> folder(state.backups);
   // Only a listed id is ever read, so no id can lead out of the backup folders.
   std::optional<std::filesystem::path> location;
   for (auto& entry : listed_backups(*files)) {

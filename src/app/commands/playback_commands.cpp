@@ -92,7 +92,10 @@ Reply handle_pulse_attr(AppState& state, const Args& args) {
 }
 
 Reply handle_get_output(AppState& state, const Args&) {
-  const OutputCopy copy = copy_output(state.engine->lock()->playback);
+  // The buffer is made before the copy's lock: a large allocation is a system call.
+  OutputCopy copy;
+  copy.values.reserve(state.engine->lock()->playback.values.cells().size());
+  copy_output(state.engine->lock()->playback, copy);
   return Reply::json_text(write_output(copy));
 }
 

@@ -57,6 +57,7 @@ Reply open_show_file(AppState& state, const Args& args) {
   // The safety copy comes before the switch: when it fails nothing has changed, so a later
   // plain save cannot write the old show over the opened file.
   if (previous) {
+    std::lock_guard<std::mutex> folder(state.backups);
     if (auto backup = write_autosave(*files, "avant-ouverture", *previous); !backup) {
       return Reply::error(backup.error());
     }

@@ -100,6 +100,7 @@ Reply load_template(AppState& state, const Args& args) {
     return Reply::error("Le modèle « " + name + " » est illisible.");
   }
   if (current) {
+    std::lock_guard<std::mutex> folder(state.backups);
     if (auto written = write_autosave(*files, "avant-modele", *current); !written) {
       return Reply::error(written.error());
     }
