@@ -1,26 +1,15 @@
 // The automatic page on a large rig: placeAutoPage for 200 fixtures in 5 zones with tube looks on
 // (target < 150 ms), then the set_show it makes: its size and the real core's time to take it.
 // Prints figures, asserts nothing.
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { build, createServer } from "vite";
-import { median } from "./support/page.mjs";
+import { createServer } from "vite";
+import { hostPath, startHost } from "./support/host.mjs";
+import { inOwnNetwork } from "./support/network.mjs";
+import { launchChromium, median, openConsole } from "./support/page.mjs";
 
-const self = fileURLToPath(import.meta.url);
 const uiRoot = fileURLToPath(new URL("..", import.meta.url));
 
-// The host broadcasts at start: everything below runs in a network namespace of its own.
-if (!process.env.TEMBRIN_BENCH_NS) {
-  const run = spawnSync("unshare", ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "bench", process.execPath, self], {
-    stdio: "inherit",
-    env: { ...process.env, TEMBRIN_BENCH_NS: "1" },
-  });
-  process.exit(run.status ?? 1);
-}
+inOwnNetwork(import.meta.url);
 
 // 140 pars and 60 beams spread over the room, 40 in each of 5 zones.
 function zonedRig() {
@@ -79,32 +68,13 @@ try {
   await vite.close();
 }
 
-const host = process.env.TEMBRIN_HOST ?? join(uiRoot, "../build/tembrin-core-host");
-if (!existsSync(host)) {
-  console.log(`core set_show: no host at ${host} (build it, or set TEMBRIN_HOST)`);
+const core = await startHost();
+if (!core) {
+  console.log(`core set_show: no host at ${hostPath} (build it, or set TEMBRIN_HOST)`);
 } else {
-  const pages = mkdtempSync(join(tmpdir(), "tembrin-bench-pages-"));
-  const data = mkdtempSync(join(tmpdir(), "tembrin-bench-data-"));
-  await build({ root: uiRoot, logLevel: "warn", build: { outDir: pages, emptyOutDir: true } });
-  const child = spawn(host, ["--http", "0", "--http-root", pages], { env: { ...process.env, XDG_DATA_HOME: data }, stdio: "pipe" });
   try {
-    const port = await new Promise((resolve, reject) => {
-      let text = "";
-      child.stdout.on("data", (d) => {
-        text += d;
-        const m = /\{"event":"http","payload":(\d+)\}/.exec(text);
-        if (m) resolve(Number(m[1]));
-      });
-      child.once("exit", () => reject(new Error("the host ended")));
-    });
-    const browser = await chromium.launch({
-      executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-      headless: true,
-      args: ["--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
-    const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${port}/`);
-    await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 20_000 });
+    const browser = await launchChromium();
+    const page = await openConsole(browser, core.origin);
     const times = await page.evaluate(async (args) => {
       const out = [];
       for (let i = 0; i < 10; i += 1) {
@@ -117,9 +87,6 @@ if (!existsSync(host)) {
     console.log(`core set_show of that page over HTTP: median ${median(times).toFixed(1)} ms, first ${times[0].toFixed(1)} ms`);
     await browser.close();
   } finally {
-    child.stdin.end();
-    child.kill();
-    rmSync(pages, { recursive: true, force: true });
-    rmSync(data, { recursive: true, force: true });
+    core.close();
   }
 }

@@ -1,7 +1,11 @@
 // 255 executors of 3 cues each, with status reports every 100 ms in which every row's progress and out
 // change: the console's script per 100 ms window (one poll each) over 30 s, and the long tasks. Prints figures.
+import { inOwnNetwork } from "./support/network.mjs";
+import { openConsole, pollingShell, startPage } from "./support/page.mjs";
+import { profileFor, scriptPerWindow } from "./support/profile.mjs";
 import { largeRig } from "./support/rig.mjs";
-import { startPage } from "./support/page.mjs";
+
+inOwnNetwork(import.meta.url);
 
 const kSeconds = Number(process.env.BENCH_SECONDS ?? 30);
 
@@ -18,35 +22,11 @@ function show() {
   return { ...doc, scenes, executors, execCount: 255 };
 }
 
-// Runs inside the page: every get_status has all 255 rows active with a new progress and out.
-function pollingShell(doc) {
-  const calls = [];
-  window.__calls = calls;
-  let tick = 0;
-  const status = () => {
-    tick += 1;
-    const executors = [];
-    for (let id = 1; id <= 255; id += 1) {
-      const phase = ((tick + id) % 20) / 20;
-      executors.push({ id, current: id % 3, next: (id + 1) % 3, progress: phase, active: true, level: 1, out: 1 - phase });
-    }
-    return { master: 1, blackout: false, artnetBound: true, artnetOk: true, nodes: [], usb: { state: "off", message: "", port: null, kind: "pro", fps: 0 }, tests: [], tubeTest: null, executors, frozen: false, file: { path: null, fileName: null, dirty: false, savedAt: 0 } };
-  };
-  window.__TEMBRIN__ = {
-    invoke: (cmd) => {
-      calls.push({ cmd, t: performance.now() });
-      if (cmd === "get_show") return Promise.resolve(doc);
-      if (cmd === "get_status") return Promise.resolve(status());
-      if (cmd === "get_tubes_config") return Promise.resolve({ nodeId: "tubes", tubes: [] });
-      return Promise.resolve(null);
-    },
-    listen: () => () => {},
-    version: "0.2.0",
-    os: "linux",
-    setTitle: () => Promise.resolve(),
-    isFullscreen: () => Promise.resolve(false),
-    setFullscreen: () => Promise.resolve(),
-  };
+// Every row on its own cue with a new progress on each report.
+const fading = (id, tick, phase) => ({ current: id % 3, next: (id + 1) % 3, progress: phase });
+
+// Runs inside the page: the long tasks, from the start.
+function watchLongTasks() {
   window.__long = [];
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) window.__long.push(e.duration);
@@ -55,37 +35,16 @@ function pollingShell(doc) {
 
 const site = await startPage();
 try {
-  const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(pollingShell, show());
-  await page.goto(site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 30_000 });
+  const page = await openConsole(site.browser, site.origin, { scripts: [[pollingShell, { doc: show(), rows: 255, row: fading.toString() }], [watchLongTasks]] });
   await page.waitForFunction(() => document.querySelectorAll(".exec[data-exec]").length === 255, undefined, { timeout: 30_000 });
   await page.waitForTimeout(1000);
   await page.evaluate(() => (window.__long.length = 0));
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Profiler.enable");
-  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
   const polls0 = await page.evaluate(() => window.__calls.filter((c) => c.cmd === "get_status").length);
-  await cdp.send("Profiler.start");
-  await page.waitForTimeout(kSeconds * 1000);
-  const { profile } = await cdp.send("Profiler.stop");
+  const profile = await profileFor(page, cdp, kSeconds * 1000);
   const polls = (await page.evaluate(() => window.__calls.filter((c) => c.cmd === "get_status").length)) - polls0;
   const longTasks = await page.evaluate(() => window.__long.slice());
-
-  // Sampled script time of the console's bundle in each 100 ms window of the profile.
-  const own = new Set(profile.nodes.filter((n) => /\/assets\/index-[^/]*\.js$/.test(n.callFrame.url)).map((n) => n.id));
-  const windows = new Map();
-  let t = profile.startTime;
-  for (let i = 0; i < profile.samples.length; i += 1) {
-    const dt = profile.timeDeltas[i] ?? 0;
-    t += dt;
-    if (!own.has(profile.samples[i])) continue;
-    const w = Math.floor((t - profile.startTime) / 100_000);
-    windows.set(w, (windows.get(w) ?? 0) + Math.min(dt, 2000) / 1000);
-  }
-  const count = Math.ceil((profile.endTime - profile.startTime) / 100_000);
-  const perWindow = Array.from({ length: count }, (_, i) => windows.get(i) ?? 0).sort((a, b) => a - b);
-  const pick = (q) => perWindow[Math.min(perWindow.length - 1, Math.floor(q * perWindow.length))];
+  const { perWindow, pick } = scriptPerWindow(profile);
   const total = perWindow.reduce((a, b) => a + b, 0);
   if (process.env.BENCH_TOP) {
     const self = new Map();

@@ -1,6 +1,10 @@
 // The formation pad with 40 calibrated moving heads, all selected, dragged at 60 moves a second:
 // the console's script per move and the set_values calls per move. Prints figures.
-import { median, recordingShell, startPage } from "./support/page.mjs";
+import { inOwnNetwork } from "./support/network.mjs";
+import { median, openConsole, recordingShell, startPage } from "./support/page.mjs";
+import { bundleTimer } from "./support/profile.mjs";
+
+inOwnNetwork(import.meta.url);
 
 function formationRig(heads = 40) {
   const fixtures = [];
@@ -24,10 +28,7 @@ function formationRig(heads = 40) {
 
 const site = await startPage();
 try {
-  const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(recordingShell, formationRig(40));
-  await page.goto(site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 20_000 });
+  const page = await openConsole(site.browser, site.origin, { scripts: [[recordingShell, formationRig(40)]] });
   await page.locator('[data-sc="pool:group:Tous"]').click();
   await page.getByRole("tab", { name: /Position/ }).click();
   await page.getByRole("button", { name: "Formation" }).click();
@@ -35,17 +36,7 @@ try {
   const box = await pad.boundingBox();
 
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Profiler.enable");
-  await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
-  const bundleMs = async (run) => {
-    await cdp.send("Profiler.start");
-    await run();
-    const { profile } = await cdp.send("Profiler.stop");
-    const own = new Set(profile.nodes.filter((n) => /\/assets\/index-[^/]*\.js$/.test(n.callFrame.url)).map((n) => n.id));
-    const samples = profile.samples.filter((id) => own.has(id)).length;
-    const period = (profile.endTime - profile.startTime) / Math.max(1, profile.samples.length);
-    return (samples * period) / 1000;
-  };
+  const bundleMs = await bundleTimer(cdp);
   const setValuesCount = () => page.evaluate(() => window.__calls.filter((c) => c.cmd === "set_values").length);
 
   const moves = 120;

@@ -1,8 +1,11 @@
 // The patch dialog and the fixture browser with a large rig (300 fixtures): the script of one keystroke in an
 // address field of the patch table, and the work of drawing 150 library rows once the search answers.
 // Prints figures.
+import { inOwnNetwork } from "./support/network.mjs";
+import { median, openConsole, recordingShell, startPage } from "./support/page.mjs";
 import { largeRig } from "./support/rig.mjs";
-import { median, recordingShell, startPage } from "./support/page.mjs";
+
+inOwnNetwork(import.meta.url);
 
 // Runs in the page after the recording shell: a library whose searches wait until the bench answers them.
 function heldLibrary() {
@@ -23,11 +26,7 @@ function heldLibrary() {
 
 const site = await startPage();
 try {
-  const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(recordingShell, largeRig(200, 100));
-  await page.addInitScript(heldLibrary);
-  await page.goto(site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 20_000 });
+  const page = await openConsole(site.browser, site.origin, { scripts: [[recordingShell, largeRig(200, 100)], [heldLibrary]] });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const metrics = async () => {

@@ -1,35 +1,25 @@
 // The programmer with a large rig (200 RGBWA+UV pars and 100 beams, all selected): how long a colour
 // tile takes to reach set_values and to redraw, and the script time of an encoder drag. Prints figures.
+import { inOwnNetwork } from "./support/network.mjs";
+import { median, openConsole, recordingShell, startPage } from "./support/page.mjs";
+import { bundleTimer } from "./support/profile.mjs";
 import { largeRig } from "./support/rig.mjs";
-import { median, recordingShell, startPage } from "./support/page.mjs";
+
+inOwnNetwork(import.meta.url);
 
 const site = await startPage();
 try {
-  const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(recordingShell, largeRig(200, 100));
-  await page.goto(site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 20_000 });
+  const page = await openConsole(site.browser, site.origin, { scripts: [[recordingShell, largeRig(200, 100)]] });
   await page.locator('[data-sc="pool:group:Gauche"]').click();
   await page.locator('[data-sc="pool:group:Droite"]').click({ modifiers: ["Shift"] });
   const count = await page.evaluate(() => document.querySelector(".phead__chips")?.textContent ?? "");
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
-  await cdp.send("Profiler.enable");
-  await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+  // The console's own script only: sampled time inside the pages' bundle.
+  const bundleMs = await bundleTimer(cdp);
   // All script the page runs, the driver's injected helpers included.
   const scriptSeconds = async () =>
     (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "ScriptDuration").value;
-  // The console's own script only: sampled time inside the pages' bundle.
-  const bundleMs = async (run) => {
-    await cdp.send("Profiler.start");
-    await run();
-    const { profile } = await cdp.send("Profiler.stop");
-    const ownNodes = new Set(profile.nodes.filter((n) => /\/assets\/index-[^/]*\.js$/.test(n.callFrame.url)).map((n) => n.id));
-    // Samples times the mean sampling period: one late sample cannot count for a whole idle gap.
-    const own = profile.samples.filter((id) => ownNodes.has(id)).length;
-    const period = (profile.endTime - profile.startTime) / Math.max(1, profile.samples.length);
-    return (own * period) / 1000;
-  };
 
   // A colour tile: from the click to the set_values call, and the script of the click and redraw.
   const toCall = [];

@@ -1,55 +1,35 @@
 // The sky view over the reference rig: 20 fixtures dragged at 60 Hz while output answers arrive every
 // 80 ms, the page's frame rate and one redraw's time (looks and commit) in Debian's Chromium; then the
 // visual model over the whole rig per pass in Node. Prints figures, asserts nothing.
-import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { runnerImport } from "vite";
-import { median, startPage } from "./support/page.mjs";
+import { inOwnNetwork } from "./support/network.mjs";
+import { median, openConsole, p95, startPage } from "./support/page.mjs";
 import { referenceRig, rigOutput } from "./support/referenceRig.mjs";
 
-const self = fileURLToPath(import.meta.url);
 const uiRoot = fileURLToPath(new URL("..", import.meta.url));
 
-// Chromium stays on loopback all the same: everything below runs in a network namespace of its own.
-if (!process.env.TEMBRIN_BENCH_NS) {
-  const run = spawnSync("unshare", ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "bench", process.execPath, self], {
-    stdio: "inherit",
-    env: { ...process.env, TEMBRIN_BENCH_NS: "1" },
-  });
-  process.exit(run.status ?? 1);
-}
+inOwnNetwork(import.meta.url);
 
 const show = referenceRig();
-const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
-
+// Runs in the page: the rig, and the output of its running show.
 function rigShell({ show, output }) {
   const rigOutput = new Function(`return ${output}`)();
   window.__skyRedraws = [];
-  window.__TEMBRIN__ = {
-    invoke: (cmd) => {
-      if (cmd === "get_show") return Promise.resolve(show);
-      if (cmd === "get_output") return Promise.resolve(rigOutput(show, performance.now() / 1000));
-      if (cmd === "get_tubes_config") return Promise.resolve({ nodeId: "tubes", tubes: [] });
-      return Promise.resolve(null);
-    },
-    listen: () => () => {},
-    version: "0.2.0",
-    os: "linux",
-    setTitle: () => Promise.resolve(),
-    isFullscreen: () => Promise.resolve(false),
-    setFullscreen: () => Promise.resolve(),
+  const base = window.__TEMBRIN__.invoke;
+  window.__TEMBRIN__.invoke = (cmd, args) => {
+    if (cmd === "get_show") return Promise.resolve(show);
+    if (cmd === "get_output") return Promise.resolve(rigOutput(show, performance.now() / 1000));
+    return base(cmd, args);
   };
 }
 
 const site = await startPage();
 try {
-  const page = await site.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(rigShell, { show, output: rigOutput.toString() });
-  await page.goto(site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 20_000 });
+  const page = await openConsole(site.browser, site.origin, { scripts: [[rigShell, { show, output: rigOutput.toString() }]] });
   await page.locator("[data-fixture]").first().waitFor();
   await page.waitForTimeout(1000);
   // Twenty pars of the first row: one click, then Shift-clicks.

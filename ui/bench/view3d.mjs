@@ -2,27 +2,14 @@
 // the reference rig (both prisms on the beams, 64 × 170 LEDs, haze 0.5, crowd on) at 1440 × 900 — JS
 // time per frame without the drawing, draw calls, heap over the run and the frame rate — then a club rig
 // (4 beams, 8 pars, crowd, no tubes) at 960 × 600. Prints figures, asserts nothing.
-import { spawnSync } from "node:child_process";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { median, startPage } from "./support/page.mjs";
+import { inOwnNetwork } from "./support/network.mjs";
+import { launchChromium, median, openConsole, p95, startPage } from "./support/page.mjs";
 import { referenceRig, rigOutput, rigTubes } from "./support/referenceRig.mjs";
 
-const self = fileURLToPath(import.meta.url);
 const kSeconds = Number(process.env.TEMBRIN_BENCH_SECONDS ?? 60);
 
-// Chromium stays on loopback: everything below runs in a network namespace of its own, with its own X server.
-if (!process.env.TEMBRIN_BENCH_NS) {
-  const xvfb = spawnSync("sh", ["-c", "command -v xvfb-run"]).status === 0;
-  const inner = xvfb ? ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", process.execPath, self] : [process.execPath, self];
-  const run = spawnSync("unshare", ["-n", "sh", "-c", 'ip link set lo up && exec "$@"', "bench", ...inner], {
-    stdio: "inherit",
-    env: { ...process.env, TEMBRIN_BENCH_NS: "1", TEMBRIN_BENCH_HEADED: xvfb ? "1" : "" },
-  });
-  process.exit(run.status ?? 1);
-}
-
-const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
+// Chromium stays on loopback, and draws on an X server of its own when there is one.
+const headed = inOwnNetwork(import.meta.url, { screen: true });
 
 // Runs in the page: the show, the output of a running show, a tube preview with new colours each time.
 function viewShell({ show, output, tubes, withTubes }) {
@@ -45,44 +32,38 @@ function viewShell({ show, output, tubes, withTubes }) {
     frozen: false,
     file: { path: null, fileName: null, dirty: false, savedAt: null },
   };
-  window.__TEMBRIN__ = {
-    invoke: (cmd) => {
-      if (cmd === "get_show") return Promise.resolve(show);
-      if (cmd === "get_status") return Promise.resolve(status);
-      if (cmd === "get_output") {
-        const out = rigOutput(show, performance.now() / 1000);
-        for (const f of show.fixtures) {
-          if (f.profile !== "shehds-beam-350-17r") continue;
-          out[`${f.id}.prism1`] = 65535;
-          out[`${f.id}.prism2`] = 65535;
-        }
-        return Promise.resolve(out);
+  const base = window.__TEMBRIN__.invoke;
+  window.__TEMBRIN__.invoke = (cmd, args) => {
+    if (cmd === "get_show") return Promise.resolve(show);
+    if (cmd === "get_status") return Promise.resolve(status);
+    if (cmd === "get_output") {
+      const out = rigOutput(show, performance.now() / 1000);
+      for (const f of show.fixtures) {
+        if (f.profile !== "shehds-beam-350-17r") continue;
+        out[`${f.id}.prism1`] = 65535;
+        out[`${f.id}.prism2`] = 65535;
       }
-      if (cmd === "get_tubes_config") return Promise.resolve(withTubes ? tubes : { nodeId: "tubes", tubes: [] });
-      if (cmd === "tube_preview") {
-        const bytes = new Uint8Array(leds * 3);
-        for (let i = 0; i < bytes.length; i += 1) {
-          seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-          bytes[i] = 1 + ((seed >> 16) % 255);
-        }
-        return Promise.resolve(bytes);
+      return Promise.resolve(out);
+    }
+    if (cmd === "get_tubes_config" && withTubes) return Promise.resolve(tubes);
+    if (cmd === "tube_preview") {
+      const bytes = new Uint8Array(leds * 3);
+      for (let i = 0; i < bytes.length; i += 1) {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        bytes[i] = 1 + ((seed >> 16) % 255);
       }
-      return Promise.resolve(null);
-    },
-    listen: () => () => {},
-    version: "0.2.0",
-    os: "linux",
-    setTitle: () => Promise.resolve(),
-    isFullscreen: () => Promise.resolve(false),
-    setFullscreen: () => Promise.resolve(),
+      return Promise.resolve(bytes);
+    }
+    return base(cmd, args);
   };
 }
 
 async function openView(browser, origin, viewport, show, withTubes) {
-  const page = await browser.newPage({ viewport, deviceScaleFactor: 1 });
-  await page.addInitScript(viewShell, { show, output: rigOutput.toString(), tubes: rigTubes, withTubes });
-  await page.goto(origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 30_000 });
+  const page = await openConsole(browser, origin, {
+    scripts: [[viewShell, { show, output: rigOutput.toString(), tubes: rigTubes, withTubes }]],
+    viewport,
+    deviceScaleFactor: 1,
+  });
   await page.getByRole("img", { name: "Vue 3D de la salle" }).waitFor({ timeout: 30_000 });
   await page.waitForFunction(() => (window.__tembrin3dTest.frames ?? 0) > 5, undefined, { timeout: 60_000 });
   return page;
@@ -114,13 +95,8 @@ function sampleFrames(page, seconds) {
 const fps = (stamps) => ((stamps.length - 1) * 1000) / (stamps.at(-1) - stamps[0]);
 
 const site = await startPage();
-const headed = process.env.TEMBRIN_BENCH_HEADED === "1";
 const browser = headed
-  ? await chromium.launch({
-      executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-      headless: false,
-      args: ["--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync", "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
-    })
+  ? await launchChromium({ headless: false, args: ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"] })
   : site.browser;
 try {
   const show = referenceRig();

@@ -1,33 +1,20 @@
 // The automatic programming dialog in Chromium, over the recording fake shell.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { fakeShell, type FakeShellCall, type FakeShellOptions } from "./support/fakeShell";
-import { servedInChromium } from "./support/pages";
+import { fakeShell, type FakeShellOptions } from "./support/fakeShell";
+import { failing } from "./support/pageScripts";
+import { openConsole, servedInChromium, shellCalls } from "./support/pages";
 import { beam, par } from "./support/rig";
 
 const served = servedInChromium();
 
-// Runs in the page after the fake shell: the listed commands fail with their text.
-function failing(refused: Record<string, string>) {
-  const w = window as unknown as { __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> } };
-  const inner = w.__TEMBRIN__.invoke;
-  w.__TEMBRIN__.invoke = (cmd, args) => {
-    const result = inner(cmd, args);
-    return cmd in refused ? Promise.reject(refused[cmd]) : result;
-  };
-}
+const open = (options: FakeShellOptions = {}, refused: Record<string, string> = {}): Promise<Page> =>
+  openConsole(served.browser, served.site.origin, [
+    [fakeShell, options],
+    [failing, refused],
+  ]);
 
-async function open(options: FakeShellOptions = {}, refused: Record<string, string> = {}): Promise<Page> {
-  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(fakeShell, options);
-  await page.addInitScript(failing, refused);
-  await page.goto(served.site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
-  return page;
-}
-
-const calls = (page: Page, cmd: string) =>
-  page.evaluate((c) => (window as unknown as { __calls: FakeShellCall[] }).__calls.filter((x) => x.cmd === c), cmd);
+const calls = shellCalls;
 type SentShow = { executors?: { id: number; auto?: boolean; name: string }[] };
 const lastShow = async (page: Page) => ((await calls(page, "set_show")).at(-1)?.args as { show: SentShow } | undefined)?.show;
 const question = (page: Page) => page.locator(".confirm__text");

@@ -1,6 +1,6 @@
 // The automatic page against the real core: generated into the core's show, and one of its scenes plays.
 import { describe, expect, it } from "vitest";
-import { hostSkipReason, servedByHost } from "./support/host";
+import { hostSkipReason, openOnHost, servedByHost } from "./support/host";
 import { beam, par } from "./support/rig";
 
 const served = servedByHost({ version: 1, name: "Salle", fixtures: [par(1, 0.2), par(2, 0.7), beam(3, 0.3), beam(4, 0.6)] });
@@ -11,9 +11,7 @@ type CoreStatus = { executors: { id: number; current: number | null; active: boo
 describe("automatic page over the core", () => {
   it("lands in the core's show and a generated executor plays its scene", async (ctx) => {
     if (hostSkipReason) ctx.skip(hostSkipReason);
-    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(served.origin + "/");
-    await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
+    const page = await openOnHost(served);
     await page.locator(".menubar__btn", { hasText: /^Programmation$/ }).click();
     await page.getByRole("menuitem", { name: /^Programmation automatique…/ }).click();
     const backups = async () => (await served.host.call("list_backups")).ok as { fixtures: number; executors: number }[];

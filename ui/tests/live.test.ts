@@ -3,60 +3,11 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { fakeShell, type FakeShellCall } from "./support/fakeShell";
-import { servedInChromium } from "./support/pages";
+import { emulateExecutors } from "./support/pageScripts";
+import { openConsole, servedInChromium } from "./support/pages";
 import { beam, par } from "./support/rig";
 
 const served = servedInChromium();
-
-function emulateExecutors() {
-  type Exec = { id: number; n: number; current: number | null; next: number; level: number; flash: boolean };
-  const w = window as unknown as { __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> } };
-  const execs = new Map<number, Exec>();
-  const get = (id: number) => {
-    let e = execs.get(id);
-    if (!e) execs.set(id, (e = { id, n: 0, current: null, next: 0, level: 0, flash: false }));
-    return e;
-  };
-  for (let id = 1; id <= 10; id += 1) get(id);
-  const inner = w.__TEMBRIN__.invoke;
-  w.__TEMBRIN__.invoke = (cmd, args) => {
-    const result = inner(cmd, args);
-    const a = (args ?? {}) as Record<string, number> & { on?: boolean };
-    if (cmd === "set_show") for (const x of (args as { executors: { id: number; cues: unknown[] }[] }).executors) get(x.id).n = x.cues.length;
-    if (cmd === "exec_go") {
-      const e = execs.get(a.id!);
-      if (!e || e.n === 0) return Promise.resolve(false);
-      const raise = e.level <= 0.001 && !e.flash;
-      e.current = Math.min(e.next, e.n - 1);
-      e.next = (e.current + 1) % e.n;
-      if (raise) e.level = 1;
-      return Promise.resolve(raise);
-    }
-    if (cmd === "exec_cue" && a.index! < get(a.id!).n) get(a.id!).next = a.index!;
-    if (cmd === "exec_flash") {
-      const e = get(a.id!);
-      e.flash = a.on === true;
-      if (e.flash && e.current === null && e.n > 0) e.current = Math.min(e.next, e.n - 1);
-      if (!e.flash && e.level <= 0.001) e.current = null;
-    }
-    if (cmd === "exec_release") Object.assign(get(a.id!), { current: null, level: 0, flash: false });
-    if (cmd === "get_status") {
-      return result.then((status) => ({
-        ...(status as object),
-        executors: [...execs.values()].map((e) => ({
-          id: e.id,
-          current: e.current,
-          next: e.n > 0 ? e.next : null,
-          progress: 1,
-          active: e.current !== null && (e.level > 0.001 || e.flash),
-          level: e.level,
-          out: e.current !== null && (e.level > 0.001 || e.flash) ? (e.flash ? 1 : e.level) : 0,
-        })),
-      }));
-    }
-    return result;
-  };
-}
 
 const scene = (id: number, name: string, values: Record<string, number>, effects: unknown[] = []) => ({ id, name, fade: 0, values, effects });
 
@@ -84,14 +35,8 @@ const rig = {
   ],
 };
 
-async function open(show: unknown): Promise<Page> {
-  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(fakeShell, { show });
-  await page.addInitScript(emulateExecutors);
-  await page.goto(served.site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
-  return page;
-}
+const open = (show: unknown): Promise<Page> =>
+  openConsole(served.browser, served.site.origin, [[fakeShell, { show }], [emulateExecutors]]);
 
 async function openLive(show: unknown): Promise<Page> {
   const page = await open(show);

@@ -1,6 +1,6 @@
 // The live page and a show shortcut against the real core: a card's scene plays, a held key flashes and frees.
 import { describe, expect, it } from "vitest";
-import { hostSkipReason, servedByHost } from "./support/host";
+import { hostSkipReason, openOnHost, servedByHost } from "./support/host";
 import { par } from "./support/rig";
 
 const served = servedByHost({
@@ -24,9 +24,7 @@ type Row = { id: number; current: number | null; active: boolean };
 describe("live page over the core", () => {
   it("a card's scene plays in the engine, and a key held on a flash button flashes and frees it", async (ctx) => {
     if (hostSkipReason) ctx.skip(hostSkipReason);
-    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(served.origin + "/");
-    await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
+    const page = await openOnHost(served);
     await page.getByRole("tab", { name: "LIVE" }).click();
     const row = async (id: number) => {
       const status = (await served.host.call("get_status")).ok as { executors: Row[] };

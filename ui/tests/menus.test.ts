@@ -2,32 +2,19 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { fakeShell, type FakeShellCall, type FakeShellOptions } from "./support/fakeShell";
-import { servedInChromium } from "./support/pages";
+import { failing } from "./support/pageScripts";
+import { openConsole, servedInChromium, shellCalls } from "./support/pages";
 
 const served = servedInChromium();
 const saved = { path: "/x/Concert.tembrin", fileName: "Concert", dirty: false, savedAt: 2 };
 
-// Runs in the page after the fake shell: the listed commands fail with their text.
-function failing(refused: Record<string, string>) {
-  const w = window as unknown as { __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> } };
-  const inner = w.__TEMBRIN__.invoke;
-  w.__TEMBRIN__.invoke = (cmd, args) => {
-    const result = inner(cmd, args);
-    return cmd in refused ? Promise.reject(refused[cmd]) : result;
-  };
-}
+const open = (options: FakeShellOptions = {}, refused: Record<string, string> = {}): Promise<Page> =>
+  openConsole(served.browser, served.site.origin, [
+    [fakeShell, { replies: { save_show_file: saved, mark_show_clean: saved }, ...options }],
+    [failing, refused],
+  ]);
 
-async function open(options: FakeShellOptions = {}, refused: Record<string, string> = {}): Promise<Page> {
-  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(fakeShell, { replies: { save_show_file: saved, mark_show_clean: saved }, ...options });
-  await page.addInitScript(failing, refused);
-  await page.goto(served.site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
-  return page;
-}
-
-const calls = (page: Page, cmd: string) =>
-  page.evaluate((c) => (window as unknown as { __calls: FakeShellCall[] }).__calls.filter((x) => x.cmd === c), cmd);
+const calls = shellCalls;
 const menuButton = (page: Page, name: string) => page.locator(".menubar__btn", { hasText: new RegExp(`^${name}$`) });
 const item = (page: Page, name: string | RegExp) => page.getByRole("menuitem", { name });
 

@@ -1,6 +1,6 @@
 // A colour tile against the real core: the values reach the engine's output.
 import { describe, expect, it } from "vitest";
-import { hostSkipReason, servedByHost } from "./support/host";
+import { hostSkipReason, openOnHost, servedByHost } from "./support/host";
 import { par } from "./support/rig";
 
 const served = servedByHost({ version: 1, name: "Salle", fixtures: [par(1, 0.2, 0.5), par(2, 0.7, 0.5)] });
@@ -8,9 +8,7 @@ const served = servedByHost({ version: 1, name: "Salle", fixtures: [par(1, 0.2, 
 describe("palettes over the core", () => {
   it("a colour tile shows in the core's output", async (ctx) => {
     if (hostSkipReason) ctx.skip(hostSkipReason);
-    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(served.origin + "/");
-    await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
+    const page = await openOnHost(served);
     await page.locator('[data-sc="pool:group:Tous"]').click();
     await page.locator('[data-sc="pool:color:Ambre"]').click();
     const output = async () => {

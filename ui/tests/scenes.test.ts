@@ -1,80 +1,19 @@
 // Scenes, executor cells and the big GO in Chromium, over the recording fake shell and a small executor emulation.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { fakeShell, type FakeShellCall } from "./support/fakeShell";
-import { servedInChromium } from "./support/pages";
+import { fakeShell } from "./support/fakeShell";
+import { emulateExecutors } from "./support/pageScripts";
+import { openConsole, servedInChromium, shellCalls } from "./support/pages";
 import { par } from "./support/rig";
 
 const served = servedInChromium();
 
-// Runs in the page after the fake shell: executors that follow exec_* like the engine, rows in get_status,
-// and a refused set_blackout when asked.
-function emulateExecutors() {
-  type Exec = { id: number; n: number; current: number | null; next: number; level: number; flash: boolean };
-  const w = window as unknown as Record<string, unknown> & { __TEMBRIN__: { invoke: (c: string, a?: unknown) => Promise<unknown> } };
-  const execs = new Map<number, Exec>();
-  const get = (id: number) => {
-    let e = execs.get(id);
-    if (!e) execs.set(id, (e = { id, n: 0, current: null, next: 0, level: 0, flash: false }));
-    return e;
-  };
-  for (let id = 1; id <= 10; id += 1) get(id);
-  const inner = w.__TEMBRIN__.invoke;
-  w.__TEMBRIN__.invoke = (cmd, args) => {
-    const result = inner(cmd, args);
-    const a = (args ?? {}) as Record<string, number>;
-    if (cmd === "set_show") for (const x of (args as { executors: { id: number; cues: unknown[] }[] }).executors) get(x.id).n = x.cues.length;
-    if (cmd === "set_blackout" && w.__refuseBlackout) return Promise.reject("Moteur occupé");
-    if (cmd === "exec_go") {
-      const e = execs.get(a.id!);
-      if (!e || e.n === 0) return Promise.resolve(false);
-      const raise = e.level <= 0.001 && !e.flash;
-      e.current = Math.min(e.next, e.n - 1);
-      e.next = (e.current + 1) % e.n;
-      if (raise) e.level = 1;
-      return Promise.resolve(raise);
-    }
-    if (cmd === "exec_cue") {
-      const e = get(a.id!);
-      if (a.index! < e.n) e.next = a.index!;
-    }
-    if (cmd === "exec_swap") {
-      const x = get(a.a!);
-      const y = get(a.b!);
-      execs.set(a.a!, { ...y, id: a.a! });
-      execs.set(a.b!, { ...x, id: a.b! });
-    }
-    if (cmd === "get_status") {
-      return result.then((status) => ({
-        ...(status as object),
-        executors: [...execs.values()].map((e) => ({
-          id: e.id,
-          current: e.current,
-          next: e.n > 0 ? e.next : null,
-          progress: 1,
-          active: e.current !== null && (e.level > 0.001 || e.flash),
-          level: e.level,
-          out: e.current !== null ? e.level : 0,
-        })),
-      }));
-    }
-    return result;
-  };
-}
-
 const scene = (id: number, name: string) => ({ id, name, fade: 0, values: { "1.dimmer": 65535 }, effects: [] });
 
-async function open(show: unknown): Promise<Page> {
-  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.addInitScript(fakeShell, { show });
-  await page.addInitScript(emulateExecutors);
-  await page.goto(served.site.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 10_000 });
-  return page;
-}
+const open = (show: unknown): Promise<Page> =>
+  openConsole(served.browser, served.site.origin, [[fakeShell, { show }], [emulateExecutors]]);
 
-const calls = (page: Page, cmd: string) =>
-  page.evaluate((c) => (window as unknown as { __calls: FakeShellCall[] }).__calls.filter((x) => x.cmd === c), cmd);
+const calls = shellCalls;
 const lastArgs = async (page: Page, cmd: string) => (await calls(page, cmd)).at(-1)?.args as Record<string, unknown> | undefined;
 const toast = (page: Page) => page.locator(".toast").textContent();
 const cell = (page: Page, id: number) => page.locator(`.exec[data-exec="${id}"]`);

@@ -1,6 +1,6 @@
 // An executor cell against the real core: GO lights the fixture in the engine's output.
 import { describe, expect, it } from "vitest";
-import { hostSkipReason, servedByHost } from "./support/host";
+import { hostSkipReason, openOnHost, servedByHost } from "./support/host";
 import { par } from "./support/rig";
 
 const served = servedByHost({
@@ -14,9 +14,7 @@ const served = servedByHost({
 describe("executors over the core", () => {
   it("GO on a cell plays its scene in the engine and the cell shows it", async (ctx) => {
     if (hostSkipReason) ctx.skip(hostSkipReason);
-    const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
-    await page.goto(served.origin + "/");
-    await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
+    const page = await openOnHost(served);
     const output = async () => {
       const reply = (await served.host.call("get_output")).ok as Record<string, number>;
       return [reply["1.dimmer"], reply["1.red"], reply["1.green"]];

@@ -1,9 +1,10 @@
 // The sky view in Chromium over the recording fake shell, with the page's clock frozen.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { fakeShell, type FakeShellCall } from "./support/fakeShell";
-import { servedInChromium } from "./support/pages";
+import { fakeShell } from "./support/fakeShell";
+import { servedInChromium, shellCalls } from "./support/pages";
 import { beam, par } from "./support/rig";
+import { drag, screen } from "./support/sky";
 
 const served = servedInChromium();
 
@@ -28,30 +29,7 @@ async function open(show: unknown = rig, replies: Record<string, unknown> = {}):
   return page;
 }
 
-const calls = (page: Page, cmd: string) =>
-  page.evaluate((c) => (window as unknown as { __calls: FakeShellCall[] }).__calls.filter((x) => x.cmd === c), cmd);
-
-// Screen coordinates of a point in sky units.
-const screen = (page: Page, x: number, y: number) =>
-  page.evaluate(
-    ([x, y]) => {
-      const svg = document.querySelector<SVGSVGElement>("svg.sky")!;
-      const p = new DOMPoint(x, y).matrixTransform(svg.getScreenCTM()!);
-      return { x: p.x, y: p.y };
-    },
-    [x, y] as const,
-  );
-
-async function drag(page: Page, from: [number, number], to: [number, number], options: { steps?: number; release?: boolean; shift?: boolean } = {}) {
-  const a = await screen(page, ...from);
-  const b = await screen(page, ...to);
-  if (options.shift) await page.keyboard.down("Shift");
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: options.steps ?? 4 });
-  if (options.release !== false) await page.mouse.up();
-  if (options.shift) await page.keyboard.up("Shift");
-}
+const calls = shellCalls;
 
 // A fixture's drawn place in sky units, to 0.1.
 const at = async (page: Page, id: number) => {

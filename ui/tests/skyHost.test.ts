@@ -1,8 +1,9 @@
 // The sky view against the real core: a fixture drag reaches its show, a zone-centre drag turns the heads.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { hostSkipReason, servedByHost } from "./support/host";
+import { hostSkipReason, openOnHost, servedByHost } from "./support/host";
 import { beam, par } from "./support/rig";
+import { drag } from "./support/sky";
 
 const served = servedByHost({
   version: 1,
@@ -12,32 +13,14 @@ const served = servedByHost({
   fixtures: [par(1, 0.2, 0.5), beam(3, 0.3, 0.1), beam(4, 0.7, 0.1)],
 });
 
-const screen = (page: Page, x: number, y: number) =>
-  page.evaluate(
-    ([x, y]) => {
-      const svg = document.querySelector<SVGSVGElement>("svg.sky")!;
-      const p = new DOMPoint(x, y).matrixTransform(svg.getScreenCTM()!);
-      return { x: p.x, y: p.y };
-    },
-    [x, y] as const,
-  );
-
 async function open(): Promise<Page> {
-  const page = await served.browser.newPage({ viewport: { width: 1440, height: 900 } });
+  const page = await openOnHost(served);
   page.setDefaultTimeout(8000);
-  await page.goto(served.origin + "/");
-  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout: 15_000 });
   await page.locator("[data-fixture]").first().waitFor();
   return page;
 }
 
-async function press(page: Page, from: [number, number], to: [number, number]): Promise<void> {
-  const a = await screen(page, ...from);
-  const b = await screen(page, ...to);
-  await page.mouse.move(a.x, a.y);
-  await page.mouse.down();
-  await page.mouse.move(b.x, b.y, { steps: 5 });
-}
+const press = (page: Page, from: [number, number], to: [number, number]) => drag(page, from, to, { steps: 5, release: false });
 
 const panTilt = async () => {
   const out = (await served.host.call("get_output")).ok as Record<string, number>;

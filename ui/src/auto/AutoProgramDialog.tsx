@@ -1,5 +1,5 @@
 // "Programmation automatique": the settings of the automatic page, then the backup and the generation.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { DialogFrame } from "../common/DialogFrame";
 import { tubesActive } from "../common/tubesActive";
 import { useEscapeToClose } from "../common/useEscapeToClose";
@@ -46,6 +46,28 @@ function run(show: ShowDocument, settings: AutoSettings, fresh: boolean, close: 
     if (!emptiesHandMade) return generate();
     ui.ask({ ...backupFailedQuestion(errorText(error)), action: generate });
   });
+}
+
+function Radio({ on, pick, children }: { on: boolean; pick: () => void; children: ReactNode }) {
+  return (
+    <button type="button" role="radio" aria-checked={on} className={on ? "seg__opt seg__opt--on" : "seg__opt"} onClick={pick}>
+      {children}
+    </button>
+  );
+}
+
+function RadioRow<T extends string | number>(props: { label: string; options: readonly { id: T; label: string }[]; value: T; pick: (id: T) => void }) {
+  return (
+    <div className="autodlg__row">
+      <div className="seg" role="radiogroup" aria-label={props.label}>
+        {props.options.map((o) => (
+          <Radio key={o.id} on={props.value === o.id} pick={() => props.pick(o.id)}>
+            {o.label}
+          </Radio>
+        ))}
+      </div>
+    </div>
+  );
 }
 
 export function AutoProgramDialog() {
@@ -121,51 +143,26 @@ function AutoProgramBody() {
         <div className="label autodlg__section">
           ÉVÉNEMENT · ÉNERGIE <span className="autodlg__optional">(facultatif)</span>
         </div>
-        <div className="autodlg__row">
-          <div className="seg" role="radiogroup" aria-label="Événement">
-            {autoEvents.map((e) => (
-              <button key={e.id} type="button" role="radio" aria-checked={settings.event === e.id} className={settings.event === e.id ? "seg__opt seg__opt--on" : "seg__opt"} onClick={() => choose({ event: e.id })}>
-                {e.label}
-              </button>
-            ))}
-          </div>
-        </div>
-        <div className="autodlg__row">
-          <div className="seg" role="radiogroup" aria-label="Énergie">
-            {autoEnergies.map((e) => (
-              <button key={e.id} type="button" role="radio" aria-checked={settings.energy === e.id} className={settings.energy === e.id ? "seg__opt seg__opt--on" : "seg__opt"} onClick={() => choose({ energy: e.id })}>
-                {e.label}
-              </button>
-            ))}
-          </div>
-        </div>
+        <RadioRow label="Événement" options={autoEvents} value={settings.event} pick={(event) => choose({ event })} />
+        <RadioRow label="Énergie" options={autoEnergies} value={settings.energy} pick={(energy) => choose({ energy })} />
 
         {zones.length > 0 ? (
           <>
             <div className="label autodlg__section">ZONES</div>
             <div className="autodlg__row">
               <div className="seg" role="radiogroup" aria-label="Zones">
-                <button
-                  type="button"
-                  role="radio"
-                  aria-checked={!zone}
-                  className={!zone ? "seg__opt seg__opt--on" : "seg__opt"}
-                  onClick={() => {
+                <Radio
+                  on={!zone}
+                  pick={() => {
                     if (zone) setPickedZone(zone.id);
                     choose({ zone: undefined });
                   }}
                 >
                   Toutes les zones
-                </button>
-                <button
-                  type="button"
-                  role="radio"
-                  aria-checked={zone !== null}
-                  className={zone ? "seg__opt seg__opt--on" : "seg__opt"}
-                  onClick={() => choose({ zone: (zone ?? pageZone(show, pickedZone) ?? zones[0]!).id })}
-                >
+                </Radio>
+                <Radio on={zone !== null} pick={() => choose({ zone: (zone ?? pageZone(show, pickedZone) ?? zones[0]!).id })}>
                   Une zone
-                </button>
+                </Radio>
               </div>
               {zone ? (
                 <select className="input autodlg__zone" aria-label="Zone à générer" title="Zone à générer" value={zone.id} onChange={(event) => choose({ zone: Number(event.target.value) })}>

@@ -1,5 +1,6 @@
 // The automatic page generator: palettes, factors, value helpers, families, the page and its placing.
 import { describe, expect, it } from "vitest";
+import { beam, par as rigPar } from "../../tests/support/rig";
 import { findProfile, registerProfiles } from "../profiles/registry";
 import type { FixtureProfile, ProfileControl } from "../profiles/types";
 import type { AutoUseFamily } from "../profiles/types";
@@ -14,27 +15,7 @@ import { placeAutoPage } from "./place";
 import { colourDistance, colourThemes, complementColour, rainbowColour, themePalette } from "./themes";
 import { autoFactors, effectRecord, lookRecord, rangeValue, strobeSet, strobeValue } from "./values";
 
-const par = (id: number, x: number, autoUse?: AutoUseFamily[]) => ({
-  id,
-  name: `Par ${id}`,
-  profile: "projecteur-rgbwa-uv-10",
-  mode: "10",
-  universe: 1,
-  address: 1 + (id - 1) * 10,
-  x,
-  y: 0.4,
-  ...(autoUse ? { autoUse } : {}),
-});
-const beam = (id: number, x: number) => ({
-  id,
-  name: `Beam ${id}`,
-  profile: "shehds-beam-350-17r",
-  mode: "16",
-  universe: 2,
-  address: 1 + (id - 3) * 16,
-  x,
-  y: 0.1,
-});
+const par = (id: number, x: number, autoUse?: AutoUseFamily[]) => ({ ...rigPar(id, x), ...(autoUse ? { autoUse } : {}) });
 
 function custom(id: string, kind: string, controls: ProfileControl[], extra: string[] = []): FixtureProfile {
   return {

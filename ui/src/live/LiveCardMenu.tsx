@@ -1,6 +1,7 @@
 // The right-click menu of a live card: show it automatically or as one of the four kinds.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { createPortal } from "react-dom";
+import { keepContextMenu, useMenuDismiss } from "../common/useMenuDismiss";
 import { showStore } from "../show/showStore";
 import { isLiveKind, liveKinds, type LiveKind } from "./live";
 
@@ -14,20 +15,7 @@ interface Props {
 
 export function LiveCardMenu({ id, x, y, current, close }: Props) {
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const onDown = (event: PointerEvent) => {
-      if (!box.current?.contains(event.target as Node)) close();
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
-    };
-    window.addEventListener("pointerdown", onDown, true);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("pointerdown", onDown, true);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [close]);
+  useMenuDismiss(box, close);
 
   const chosen = isLiveKind(current) ? current : undefined;
   const choose = (kind: LiveKind | undefined) => {
@@ -47,10 +35,7 @@ export function LiveCardMenu({ id, x, y, current, close }: Props) {
       role="menu"
       aria-label={`EXÉ ${id} · afficher comme`}
       style={{ left: Math.max(0, Math.min(x, window.innerWidth - 250)), top: Math.max(0, Math.min(y, window.innerHeight - 220)) }}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        event.stopPropagation();
-      }}
+      onContextMenu={keepContextMenu}
     >
       <div className="execmenu__title">EXÉ {id} · afficher comme</div>
       {item("Automatique", chosen === undefined, undefined)}

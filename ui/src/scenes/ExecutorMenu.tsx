@@ -1,6 +1,7 @@
 // The right-click menu of an executor cell: its cues, priority, stop, order, emptying and removal.
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { createPortal } from "react-dom";
+import { keepContextMenu, useMenuDismiss } from "../common/useMenuDismiss";
 import { showStore } from "../show/showStore";
 import { execCountOf } from "../show/operations";
 import { useUiStore } from "../stores/uiStore";
@@ -18,20 +19,7 @@ export function ExecutorMenu({ id, x, y, close }: { id: number; x: number; y: nu
   const ui = useUiStore.getState;
   const store = showStore.getState;
 
-  useEffect(() => {
-    const onDown = (event: globalThis.PointerEvent) => {
-      if (!box.current?.contains(event.target as Node)) close();
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") close();
-    };
-    window.addEventListener("pointerdown", onDown, true);
-    window.addEventListener("keydown", onKey);
-    return () => {
-      window.removeEventListener("pointerdown", onDown, true);
-      window.removeEventListener("keydown", onKey);
-    };
-  }, [close]);
+  useMenuDismiss(box, close);
 
   const own = record?.priority ?? 0;
   return createPortal(
@@ -40,10 +28,7 @@ export function ExecutorMenu({ id, x, y, close }: { id: number; x: number; y: nu
       className="ctxmenu execmenu"
       role="menu"
       style={{ left: Math.min(x, window.innerWidth - 290), bottom: window.innerHeight - y + 4 }}
-      onContextMenu={(event) => {
-        event.preventDefault();
-        event.stopPropagation();
-      }}
+      onContextMenu={keepContextMenu}
     >
       <div className="execmenu__title">
         {cues.length > 0 ? `EXÉ ${id} · ${cues.length} scène${plural(cues.length)} · clic : mettre en cue` : `EXÉ ${id} · vide`}

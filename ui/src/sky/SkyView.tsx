@@ -16,6 +16,7 @@ import {
   pressFixture,
   skyScene,
   type SkyBar,
+  type SkyFixture,
   type SkyScene,
 } from "./skyModel";
 import { SkyPlan } from "./SkyPlan";
@@ -363,14 +364,8 @@ function ZoneCentres({ scene }: { scene: SkyScene }) {
   );
 }
 
-type FixtureProps = {
-  id: number;
-  x: number;
-  y: number;
-  name: string;
-  kind: string;
-  part: boolean;
-  selected: boolean;
+// The zone flattened into strings, so that the memo's shallow compare sees a fixture that did not change.
+type FixtureProps = Omit<SkyFixture, "zone"> & {
   zoneName: string | undefined;
   zoneColour: string | undefined;
   prog: boolean;

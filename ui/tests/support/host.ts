@@ -5,9 +5,9 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
-import type { Browser } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, expect } from "vitest";
-import { buildPages, chromiumPath, launchChromium, removeFolder, uiRoot } from "./pages";
+import { buildPages, chromiumPath, launchChromium, openConsole, removeFolder, uiRoot } from "./pages";
 
 export const hostPath = process.env.TEMBRIN_HOST ?? resolve(uiRoot, "../build/tembrin-core-host");
 
@@ -121,4 +121,9 @@ export function servedByHost(show?: unknown): {
       return origin;
     },
   };
+}
+
+/** A new 1440 × 900 page on the console the host serves, once the splash is gone. */
+export function openOnHost(served: { readonly browser: Browser; readonly origin: string }): Promise<Page> {
+  return openConsole(served.browser, served.origin, [], 15_000);
 }

@@ -4,9 +4,10 @@ import { createServer, type Server } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type Browser } from "playwright-core";
+import { chromium, type Browser, type Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, beforeAll } from "vitest";
+import type { FakeShellCall } from "./fakeShell";
 
 export const uiRoot = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -110,3 +111,19 @@ export function servedInChromium(make: () => Promise<string> = buildPages): {
     },
   };
 }
+
+/** A script run in the page before the console's own, with its argument. */
+export type PageScript = readonly [script: (arg: any) => unknown, arg?: unknown];
+
+/** A new 1440 × 900 page on the console at `origin`, `scripts` run first in order, once the splash is gone. */
+export async function openConsole(browser: Browser, origin: string, scripts: readonly PageScript[] = [], timeout = 10_000): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  for (const [script, arg] of scripts) await page.addInitScript(script, arg);
+  await page.goto(origin + "/");
+  await page.waitForFunction(() => !document.getElementById("splash"), undefined, { timeout });
+  return page;
+}
+
+/** The fake shell's record of the calls of `cmd`. */
+export const shellCalls = (page: Page, cmd: string) =>
+  page.evaluate((c) => (window as unknown as { __calls: FakeShellCall[] }).__calls.filter((x) => x.cmd === c), cmd);
