@@ -295,9 +295,12 @@ class ArtNetAtStartTest(unittest.TestCase):
         polls = [(p["src"][1] == 6454, p["dst"], p["data"]) for p in self.from_host(OP_POLL)]
         # The Art-Net socket polls the configured node and the interface's broadcast; the
         # interface's own socket then polls both broadcasts.
-        self.assertEqual(polls[:4], [(True, PEER_IP, ART_POLL), (True, "192.0.2.255", ART_POLL),
-                                     (False, "255.255.255.255", ART_POLL),
-                                     (False, "192.0.2.255", ART_POLL)])
+        sent = [(True, PEER_IP, ART_POLL), (True, "192.0.2.255", ART_POLL),
+                (False, "255.255.255.255", ART_POLL), (False, "192.0.2.255", ART_POLL)]
+        self.assertCountEqual(polls[:4], sent)
+        # The unicast poll may wait for the peer's address to resolve; the broadcasts keep
+        # the order they were sent in.
+        self.assertEqual([p for p in polls[:4] if p[1] != PEER_IP], sent[1:])
         self.assertEqual({p["src"][1] for p in self.from_host(OP_DMX)}, {6454})
 
     def test_a_held_6454_gives_a_free_port_for_polls_and_art_dmx(self):

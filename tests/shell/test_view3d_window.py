@@ -52,16 +52,18 @@ class View3dWindowTest(unittest.TestCase):
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and not shell_support.window_name(wid).startswith("Tembrin DMX — "):
             time.sleep(0.2)
-        time.sleep(2.5)
-        shell_support.xdotool("mousemove", str(x + TAB[0]), str(y + TAB[1]), "click", "1")
-        deadline = time.monotonic() + 30
+        # Without a GPU the page answers slowly, and the splash may still cover the tabs: press
+        # the tab, give the page time, look, and press again while the view shows nothing
+        # (pressing the chosen tab changes nothing). Each look grabs the display, so few of them.
+        deadline = time.monotonic() + 90
         with tempfile.TemporaryDirectory() as tmp:
             while True:
+                shell_support.xdotool("mousemove", str(x + TAB[0]), str(y + TAB[1]), "click", "1")
+                time.sleep(6)
                 screen = shell_support.screenshot(os.path.join(tmp, "shot.png"))
                 result, details = classify(screen, x, y)
                 if result != "blank" or time.monotonic() > deadline:
                     break
-                time.sleep(0.5)
         print(f"3D view in WebKitGTK: {result} ({details})")
         self.assertIn(result, ("drawn", "notice"), details)
 

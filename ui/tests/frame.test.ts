@@ -166,8 +166,10 @@ describe("with the shell", () => {
   it("starts in order, polls the status every 100 ms and titles the window", async () => {
     const page = await served.browser.newPage();
     await page.addInitScript(fakeShell);
+    // The page's timers run on a fake clock, so the poll rates below hold on a busy machine.
+    await page.clock.install();
     await page.goto(served.site.origin + "/");
-    await page.waitForTimeout(1500);
+    await page.clock.runFor(1500);
     const calls = await page.evaluate(() => (window as unknown as { __calls: FakeShellCall[] }).__calls);
 
     // The show store's own calls ("get_show", "set_show") interleave; the frame's are in this order.
