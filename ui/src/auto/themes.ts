@@ -1,4 +1,5 @@
 // Colour themes of the automatic page, its palette, and the complement and rainbow colours.
+import { rgbHex } from "../show/colour";
 import { hexToRgb } from "../show/safe";
 
 export interface NamedColour {
@@ -118,8 +119,7 @@ function hueHex(hue: number): string {
   const h = (((hue % 360) + 360) % 360) / 60;
   const x = 1 - Math.abs((h % 2) - 1);
   const [r, g, b] = h < 1 ? [1, x, 0] : h < 2 ? [x, 1, 0] : h < 3 ? [0, 1, x] : h < 4 ? [0, x, 1] : h < 5 ? [x, 0, 1] : [1, 0, x];
-  const byte = (v: number) => Math.round(Math.min(255, Math.max(0, v * 255))).toString(16).padStart(2, "0").toUpperCase();
-  return `#${byte(r)}${byte(g)}${byte(b)}`;
+  return rgbHex(r * 255, g * 255, b * 255);
 }
 
 export function complementColour(hex: string): NamedColour {

@@ -1,4 +1,5 @@
 // The show's keys fire the console's marked buttons; in assignment mode a click picks a button and a key binds it.
+import { inTextField } from "../common/fields";
 import { useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 import { keyAction } from "../menus/keys";
@@ -25,12 +26,6 @@ const show = () => showStore.getState().show;
 
 // Flashes started by a key, by physical key, so the key's release ends them even after a rebinding.
 const held = new Map<string, number>();
-
-function inField(target: EventTarget | null): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target instanceof HTMLElement && target.isContentEditable) return true;
-  return target.closest("input, textarea, select, [contenteditable]:not([contenteditable='false'])") !== null;
-}
 
 function markedButton(target: string): HTMLElement | null {
   for (const el of document.querySelectorAll<HTMLElement>(`[data-sc="${CSS.escape(target)}"]`)) {
@@ -102,7 +97,7 @@ function onAssignKey(event: KeyboardEvent): void {
 }
 
 function onKeyDown(event: KeyboardEvent): void {
-  if (event.isComposing || inField(event.target)) return;
+  if (event.isComposing || inTextField(event.target)) return;
   // A question or a dialog keeps its own keys (Enter, Escape) in both modes.
   if (isDialogOpen()) return;
   if (ui().scEdit) {

@@ -1,8 +1,8 @@
 // The visual state of a fixture at one instant, read from attribute values; shared by the sky and 3D views.
 import type { BeamLook, FixtureProfile, ProfileControl, ProfileMode, ValueRange, WheelControl } from "../profiles/types";
 import { channelAttr, channelsOf, controlGroups, findMode, profileDefault, to8 } from "../profiles/registry";
-import { wheelPosition, wheelSlots } from "../show/colour";
-import { isFiniteNumber, isObject, list, own } from "../show/safe";
+import { rgbHex, wheelPosition, wheelSlots } from "../show/colour";
+import { clamp01, isFiniteNumber, isObject, list, own } from "../show/safe";
 import type { ExpandedFixture } from "../show/types";
 
 export interface Facet {
@@ -331,10 +331,6 @@ export function fogOutput(profile: FixtureProfile | undefined, fixture: Fixture,
 
 // ---- the looks ----
 
-function clamp01(v: number): number {
-  return v < 0 ? 0 : v > 1 ? 1 : v;
-}
-
 function beamOf(profile: FixtureProfile): BeamLook {
   return isObject(profile.beam3d) ? profile.beam3d : { deg: 20 };
 }
@@ -352,12 +348,6 @@ export const offLook: Readonly<FixtureLook> = Object.freeze({
   panel: 0,
 }) as FixtureLook;
 
-function byteHex(v: number): string {
-  return Math.round(Math.min(255, Math.max(0, v)))
-    .toString(16)
-    .toUpperCase()
-    .padStart(2, "0");
-}
 
 function laserLook(profile: FixtureProfile, fixture: Fixture, values: Values, t: number): FixtureLook {
   let u = fixtureIntensity(profile, fixture, values) * flashFactor(profile, fixture, values, t);
@@ -375,7 +365,7 @@ function laserLook(profile: FixtureProfile, fixture: Fixture, values: Values, t:
     const [r, g, b] = [c("red"), c("green"), c("blue")];
     const M = Math.max(r, g, b);
     if (M <= 0.01) u = 0;
-    else colours = [`#${byteHex((r / M) * 255)}${byteHex((g / M) * 255)}${byteHex((b / M) * 255)}`];
+    else colours = [rgbHex((r / M) * 255, (g / M) * 255, (b / M) * 255)];
   }
   if (has(profile, fixture, "laserMode")) {
     const range = controlRangeAt(profile, "laserMode", dmx(profile, values, fixture, "laserMode"));

@@ -1,4 +1,5 @@
 // The console's Cmd/Ctrl keys, Escape and Space, handled once on the window.
+import { inTextField } from "../common/fields";
 import { useEffect } from "react";
 import { newShowAsk, openShowChooser, saveShow, saveShowAs, toggleFullscreen } from "../files/workflows";
 import { openRecord } from "../scenes/ScenesPanel";
@@ -85,17 +86,13 @@ function runCommand(command: KeyCommand): void {
   void table[command]();
 }
 
-function inField(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest("input, select, textarea") !== null;
-}
-
 // Context menus of the pools and executors take their own keys, like the menu bar's.
 function anyMenuOpen(): boolean {
   return isMenuOpen() || document.querySelector('[role="menu"]') !== null;
 }
 
 export function onWindowKey(event: KeyboardEvent): void {
-  if (event.defaultPrevented || inField(event.target) || isDialogOpen() || anyMenuOpen()) return;
+  if (event.defaultPrevented || inTextField(event.target) || isDialogOpen() || anyMenuOpen()) return;
   const action = keyAction(event);
   if (action === null) return;
   if (action === "deselect") {

@@ -1,4 +1,5 @@
 // "Plan de la salle": the venue drawn from above, its items, fixtures, points and zones, saved plans and the wizard.
+import { inTextField } from "../common/fields";
 import { useEffect, useRef, useState, useId } from "react";
 import { findItem, planOf, type Point } from "../plan/geometry";
 import { formatMetres } from "../plan/labels";
@@ -70,10 +71,6 @@ function LibraryButton({ entry, onAdd }: { entry: LibraryEntry; onAdd: () => voi
   );
 }
 
-function insideField(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest("input, select, textarea") !== null;
-}
-
 export function PlanEditorDialog() {
   const open = useUiStore((s) => s.planOpen);
   const show = showStore((s) => s.show);
@@ -96,7 +93,7 @@ export function PlanEditorDialog() {
   useEffect(() => {
     if (!open) return undefined;
     const onKey = (e: KeyboardEvent) => {
-      if (useUiStore.getState().confirm !== null || insideField(e.target)) return;
+      if (useUiStore.getState().confirm !== null || inTextField(e.target)) return;
       const step = keyDown(latest.current, store().show, e.key, { alt: e.altKey, shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey });
       if (!step) return;
       e.preventDefault();

@@ -150,7 +150,8 @@ function byteHex(v: number): string {
   return b.toString(16).toUpperCase().padStart(2, "0");
 }
 
-function rgbHex(r: number, g: number, b: number): string {
+/** `#RRGGBB` of three channels on 0..255, each rounded and held in range. */
+export function rgbHex(r: number, g: number, b: number): string {
   return `#${byteHex(r)}${byteHex(g)}${byteHex(b)}`;
 }
 
